@@ -1,0 +1,260 @@
+// qvrsim: a test print server that answers the QVR4210's UDP protocol.
+//
+// One Simulator owns one UDP socket and plays any number of print servers
+// behind it. Requests addressed to "XXXXXXXX" (discovery) are answered by
+// every device; any other request goes to the device whose identifier starts
+// with request bytes 4 to 11. Replies go back to the request's source address
+// and port, from the simulator's socket.
+//
+// The device side is written here on its own: nothing in this library shares
+// framing or decoding code with the protocol or device libraries, so a mistake
+// on one side shows up as a failing test instead of being mirrored.
+//
+// Typical use in a GoogleTest:
+//
+//   qvrsim::Simulator sim;                       // 127.0.0.1, port picked
+//   sim.setTimingScale(0.01);
+//   sim.addDevice(qvrsim::DeviceSpec::make("GP1A2B3C", "Office"));
+//   ASSERT_TRUE(sim.start());
+//   settings.udpPort = sim.port();               // PsiSettings of the client
+//   ...
+//   EXPECT_EQ(sim.requestCount("GP1A2B3C", "9100"), 1);
+//   EXPECT_EQ(sim.settings("GP1A2B3C")->at("7000"), "HomeNet");
+//
+// Every duration in a DeviceSpec is nominal: the simulator multiplies it by
+// its timing scale (Simulator::setTimingScale), as the client libraries do
+// with theirs, so a test sets both scales to the same small value.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qvrsim {
+
+// The device's UDP port.
+inline constexpr std::uint16_t kDevicePort = 34444;
+// Request fragments carry at most this many payload bytes.
+inline constexpr std::size_t kRequestFragmentPayload = 384;
+inline constexpr std::size_t kRequestHeaderSize = 12;
+inline constexpr std::size_t kReplyHeaderSize = 13;
+// The largest reply datagram a client accepts (header included).
+inline constexpr std::size_t kMaxReplyDatagram = 3072;
+// The clients' reply area; a reply longer than this is a fault (Faults).
+inline constexpr std::size_t kClientReplyArea = 20480;
+// Discovery reply: identifier at 5 (20 bytes), name at 69 (20 bytes).
+inline constexpr std::size_t kDiscoveryIdOffset = 5;
+inline constexpr std::size_t kDiscoveryNameOffset = 69;
+inline constexpr std::size_t kDiscoveryFieldSize = 20;
+inline constexpr std::size_t kDiscoveryReplySize = 89;
+
+// Settings map: four-digit key text -> value text exactly as the device
+// reports it in a "9100:" reply ("Enable"/"Disable" for 4020 and 4021,
+// decimal text for the integer settings).
+using Settings = std::map<std::string, std::string>;
+
+// One wireless network the device can see (its site survey list) and, for the
+// simulated join, the secret it needs.
+struct SurveyNetwork {
+  std::string ssid;
+  std::string mac;            // 12 hexadecimal digits, no separators
+  std::string channel = "6";
+  std::string extra = "0";    // the fourth survey field, carried along
+  std::string security = "0"; // "0" none, "1" WEP, "2" WPA-PSK
+  std::string signal = "80";  // percent, decimal
+  // What joining needs: for "1" the WEP key as hex text (10 or 26 digits,
+  // compared ignoring case, and the key length 7004 must fit it); for "2" the
+  // WPA-PSK passphrase (compared exactly with 7019); ignored for "0".
+  std::string key;
+};
+
+// One printer port of the device (P1 or P2).
+struct PrinterPort {
+  bool present = false;
+  std::string model;  // reported after "MODEL:"; an absent printer reports "(null)"
+  // First byte of the "9500:" reply: '0' answered, '1'..'3' the port's
+  // error codes (the answer text still follows them).
+  char statusDigit = '0';
+  // The "PRINTER STATUS" line of this port's "STATE" block in "9020:".
+  std::string statusText = "Ready";
+};
+
+// The simulated DHCP server the device asks on "9206:".
+struct DhcpBehaviour {
+  bool serverAnswers = true;
+  std::string offeredAddress = "192.168.1.120";
+  std::string offeredMask = "255.255.255.0";
+  std::chrono::milliseconds delay{2000};  // nominal; from "9206:" to the result
+};
+
+enum class DiscoveryFault {
+  None,
+  WrongPrefix,  // the identifier at offset 5 starts "GQ" instead of "GP"
+  Truncated,    // the reply stops after 40 bytes (the name is missing)
+};
+
+// Misbehaviour of one device. Reply faults apply to the replies of the
+// commands in `commands` (four-digit texts such as "9100"; empty = every
+// command except discovery "9007") and, when `faultyReplies` is not negative,
+// only to that many replies; after them the device behaves again.
+struct Faults {
+  // --- discovery ("9007:") ---
+  bool silentDiscovery = false;         // does not answer discovery at all
+  int discoveryAnswers = 1;             // datagrams sent per discovery request
+  DiscoveryFault discoveryFault = DiscoveryFault::None;
+
+  // --- every other request (filtered by `commands` / `faultyReplies`) ---
+  std::set<std::string> commands;       // empty: all but "9007"
+  int faultyReplies = -1;               // -1: every matching reply
+  bool silent = false;                  // no reply at all
+  std::uint8_t status = 0;              // status byte of the reply header
+  int loseDatagram = 0;                 // 1-based index of a reply datagram not sent; 0 none
+  int duplicateDatagram = 0;            // 1-based index of a reply datagram sent twice; 0 none
+  std::chrono::milliseconds delay{0};   // nominal; before the first reply datagram
+  // When non-zero the reply payload is padded to this many bytes (at most
+  // 65535) with filler lines, e.g. kClientReplyArea + 1000 for a reply that
+  // no client area can hold.
+  std::size_t oversizeReplyBytes = 0;
+};
+
+// Everything that describes one simulated print server.
+struct DeviceSpec {
+  // "GP" + six hexadecimal digits; the first eight bytes address it.
+  std::string identifier = "GP000001";
+  // The discovery name; also setting 0001 (when non-empty it overrides
+  // whatever `settings` holds for 0001). Later writes of 0001 rename it.
+  std::string name = "PS-000001";
+  // Current settings. Starts with DefaultSettings(); missing keys are filled
+  // from it by Simulator::addDevice.
+  Settings settings;
+  // Networks the device can see; 7021 reports them after a "9107:" survey.
+  std::vector<SurveyNetwork> survey;
+  // Nominal time from "9107:" until 7021 holds the new survey text.
+  std::chrono::milliseconds surveyTime{3000};
+  // Nominal time from "9201:" (with wireless settings) until the link is up,
+  // provided the settings match a network of `survey`.
+  std::chrono::milliseconds joinTime{4000};
+  DhcpBehaviour dhcp;
+  PrinterPort printers[2];
+  // Payload bytes per reply datagram (the last may be shorter). Above
+  // kMaxReplyDatagram - kReplyHeaderSize the datagrams are oversize, which a
+  // client must refuse.
+  std::size_t replyDatagramPayload = 1400;
+  // Pause between the datagrams of one reply (nominal; 0 sends them at once).
+  std::chrono::milliseconds datagramGap{0};
+  Faults faults;
+
+  // A device with defaults, the given identifier and name, no networks and no
+  // printers.
+  static DeviceSpec make(std::string identifier, std::string name);
+};
+
+// The defaults of every key of the settings record: 0001, 4000, 4001, 4002,
+// 4020, 4021, 7000-7009, 7012, 7014, 7017-7022.
+Settings DefaultSettings();
+
+// True for "GP" followed by exactly six hexadecimal digits.
+bool IsValidIdentifier(const std::string& identifier);
+
+// Two realistic print servers for `skyvale --simulate`, the README demo and
+// `qvr4210-sim --demo`: each sees three networks (open, WEP, WPA-PSK), has a
+// printer on port 1, and a DHCP server answers it.
+std::vector<DeviceSpec> DemoDevices();
+
+// The secret settings (WEP keys, passphrase) whose values never appear in a
+// log: 7006, 7007, 7008, 7009, 7019.
+bool IsSecretKey(const std::string& key);
+
+// One request as the simulator received it, after reassembly.
+struct ReceivedRequest {
+  std::string target;            // request bytes 4-11 ("XXXXXXXX" for discovery)
+  std::string command;           // first four bytes of the payload ("9100"), "" if not digits
+  std::string payload;           // the reassembled request payload
+  std::vector<std::vector<std::uint8_t>> datagrams;  // each datagram as received
+  std::string sourceAddress;     // dotted
+  std::uint16_t sourcePort = 0;
+  std::chrono::steady_clock::time_point received;
+};
+
+// Receives one line per event (no line end). Called from the simulator's
+// thread; must not call back into the Simulator.
+using LogSink = std::function<void(const std::string& line)>;
+
+class Simulator {
+ public:
+  explicit Simulator(std::string bindAddress = "127.0.0.1", std::uint16_t port = 0);
+  ~Simulator();  // stops
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  // Opens the socket (SO_REUSEADDR, SO_BROADCAST) and starts the thread.
+  // Returns false, with a reason in *error when given, if the socket cannot
+  // be opened or bound, or when already running.
+  bool start(std::string* error = nullptr);
+  // Stops the thread and closes the socket; the devices and records stay.
+  void stop();
+  bool running() const;
+  // The bound port (valid after a successful start()).
+  std::uint16_t port() const;
+  std::string bindAddress() const;
+
+  // 1.0 by default. Multiplies every nominal duration of the devices.
+  void setTimingScale(double scale);
+  double timingScale() const;
+  void setLogSink(LogSink sink);
+
+  // False when the identifier is invalid or already present. May be called
+  // while running. Missing settings keys are filled with their defaults.
+  bool addDevice(DeviceSpec spec);
+  bool removeDevice(const std::string& identifier);
+  std::vector<std::string> deviceIds() const;
+  // Replaces the faults of a device (fault counters start again). False when
+  // no such device.
+  bool setFaults(const std::string& identifier, const Faults& faults);
+  // Changes the device description in place (for example the survey list or
+  // the DHCP behaviour); the settings and records are kept. False when absent.
+  bool updateDevice(const std::string& identifier,
+                    const std::function<void(DeviceSpec&)>& change);
+
+  // The settings the device reports now (timed results, such as a finished
+  // survey or DHCP answer, already in); nullopt when no such device.
+  std::optional<Settings> settings(const std::string& identifier) const;
+  std::optional<std::string> setting(const std::string& identifier,
+                                     const std::string& key) const;
+  // Settings received with "9204:" and not yet applied by "9201:".
+  std::optional<Settings> pendingSettings(const std::string& identifier) const;
+  bool setSetting(const std::string& identifier, const std::string& key,
+                  const std::string& value);
+  // True while the device would answer "9202:" with "connect ready".
+  bool linkUp(const std::string& identifier) const;
+
+  // Requests received per command ("9007", "9100", "9204", ...) for one
+  // device. Discovery counts for every device that saw it.
+  int requestCount(const std::string& identifier, const std::string& command) const;
+  std::map<std::string, int> requestCounts(const std::string& identifier) const;
+  // Raw requests for one device (discovery included), oldest first.
+  std::vector<ReceivedRequest> requests(const std::string& identifier) const;
+  // Every complete request received, whatever it addressed, oldest first.
+  std::vector<ReceivedRequest> allRequests() const;
+  // Datagrams dropped as malformed (short, bad magic, inconsistent fragments).
+  int malformedCount() const;
+  // Forgets the request records and counters of every device.
+  void clearRecords();
+  // Blocks until the device has received `count` requests of `command` or the
+  // (real, unscaled) timeout passes; returns whether the count was reached.
+  bool waitForRequests(const std::string& identifier, const std::string& command,
+                       int count, std::chrono::milliseconds timeout) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qvrsim
