@@ -1,0 +1,168 @@
+// Dialog templates of the wizard's fifteen pages and of the launcher's dialog,
+// kept as data: one row per control with its ID, kind, text, rectangle in
+// dialog units and style flags, in the order the controls were laid out (which
+// is also their stacking and tab order).
+//
+// BuildDialog turns a template into widgets. Every control gets
+// objectName = QString::number(id), so a page finds control 1005 with
+// findChild<QLabel*>("1005"). Controls without an ID (IDC_STATIC, -1) get the
+// object name "static<n>", n being their index in the template; they are not
+// meant to be looked up.
+//
+// Widgets created for each kind (the default factory):
+//   Static, Bitmap    QLabel (word-wrapped, top-left; Center/Right/CenterImage
+//                     change the alignment; Bitmap is an empty QLabel)
+//   PushButton,
+//   DefPushButton     QPushButton (DefPushButton sets setDefault(true))
+//   OwnerDrawButton   QPushButton, flat (the launcher replaces or paints it)
+//   CheckBox          QCheckBox
+//   RadioButton       QRadioButton with setAutoExclusive(false); a click checks
+//                     it and unchecks the other radios of its group (the run of
+//                     radios starting at one flagged Group), while
+//                     setChecked() touches only that button, as BM_SETCHECK
+//                     does. So a page can leave every radio unchecked.
+//   GroupBox          QGroupBox with the text as title, lowered below its
+//                     siblings so the controls it frames stay clickable
+//   Edit, HexEdit     QLineEdit (Password -> echo mode Password, ReadOnly,
+//                     UpperCase -> typed and pasted letters become upper case)
+//   ComboBox          QComboBox, not editable (drop-down list); the text holds
+//                     the items separated by '\n' (Sorted sorts them); its height
+//                     is the combo's natural height, the template height being
+//                     that of the dropped-down list
+//   ListView,
+//   SortListView      QTreeWidget set up as a report list: no root decoration,
+//                     rows selected whole, no column stretch; SingleSelection
+//                     flag -> single selection, else extended
+//   ProgressBar       QProgressBar, range 0-100, no text
+//   IpAddress         QLineEdit with an input mask "000.000.000.000"
+//   RichEdit          QTextEdit (ReadOnly honoured)
+//   Picture           QLabel with scaled contents (the launcher's background)
+//
+// The wizard's own control classes (HexEdit, SortListCtrl, BitmapStatic and an
+// IP address control) live in wizard/controls, which builds on this library;
+// wizard/controls/page_dialog.h offers BuildPageDialog, which passes a factory
+// that creates those classes for the kinds Bitmap, HexEdit, SortListView and
+// IpAddress. Pages should use that one.
+#pragma once
+
+#include <functional>
+#include <span>
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+enum class ControlKind {
+  Static,           // text static (SS_LEFT unless Center/Right)
+  Bitmap,           // static that shows a picture (a BitmapStatic in the wizard)
+  Picture,          // the launcher's background picture frame
+  PushButton,
+  DefPushButton,
+  OwnerDrawButton,  // BS_OWNERDRAW button (the launcher's hover buttons)
+  CheckBox,
+  RadioButton,      // BS_AUTORADIOBUTTON
+  GroupBox,
+  Edit,
+  HexEdit,          // an edit the page subclasses as HexEdit
+  ComboBox,         // CBS_DROPDOWNLIST
+  ListView,         // LVS_REPORT, a plain list
+  SortListView,     // LVS_REPORT, subclassed as SortListCtrl
+  ProgressBar,
+  IpAddress,
+  RichEdit,
+};
+
+// Style flags of a control (several may be combined).
+namespace ControlFlag {
+inline constexpr unsigned Hidden = 1u << 0;          // not WS_VISIBLE
+inline constexpr unsigned Disabled = 1u << 1;        // WS_DISABLED
+inline constexpr unsigned Group = 1u << 2;           // WS_GROUP: starts a group
+inline constexpr unsigned TabStop = 1u << 3;         // WS_TABSTOP
+inline constexpr unsigned Center = 1u << 4;          // SS_CENTER
+inline constexpr unsigned Right = 1u << 5;           // SS_RIGHT
+inline constexpr unsigned CenterImage = 1u << 6;     // SS_CENTERIMAGE (vertical centring)
+inline constexpr unsigned Password = 1u << 7;        // ES_PASSWORD
+inline constexpr unsigned UpperCase = 1u << 8;       // ES_UPPERCASE
+inline constexpr unsigned Number = 1u << 9;          // ES_NUMBER
+inline constexpr unsigned ReadOnly = 1u << 10;       // ES_READONLY
+inline constexpr unsigned Multiline = 1u << 11;      // ES_MULTILINE
+inline constexpr unsigned Sorted = 1u << 12;         // CBS_SORT
+inline constexpr unsigned SingleSelection = 1u << 13;  // LVS_SINGLESEL
+inline constexpr unsigned ShowSelectionAlways = 1u << 14;  // LVS_SHOWSELALWAYS
+inline constexpr unsigned Border = 1u << 15;         // WS_BORDER
+inline constexpr unsigned Transparent = 1u << 16;    // WS_EX_TRANSPARENT
+inline constexpr unsigned AutoHScroll = 1u << 17;    // ES_AUTOHSCROLL
+}  // namespace ControlFlag
+
+inline constexpr int kNoControlId = -1;  // IDC_STATIC
+
+struct ControlTemplate {
+  int id;              // control ID, kNoControlId for none
+  ControlKind kind;
+  const char* text;    // UTF-8; for ComboBox the items, '\n'-separated
+  int x, y, w, h;      // dialog units
+  unsigned flags;      // ControlFlag bits
+};
+
+struct DialogTemplate {
+  int id;
+  int widthDu = 420;
+  int heightDu = 240;
+  const char* caption = "Wireless USB Print Server";
+  std::span<const ControlTemplate> controls;
+};
+
+// Dialog IDs: the wizard pages and the launcher.
+inline constexpr int kDialogWelcome = 146;          // CWizPage1
+inline constexpr int kDialogSetupOption = 147;      // CWizPage2
+inline constexpr int kDialogDetect = 148;           // CWizPage3
+inline constexpr int kDialogServerList = 163;       // CWizPage3_1
+inline constexpr int kDialogConnectPrinter = 149;   // CWizPage4_1
+inline constexpr int kDialogUpdate = 152;           // CWizPage4_2
+inline constexpr int kDialogAddPrinter = 164;       // CWizPage4_3
+inline constexpr int kDialogPrinters = 150;         // CWizPage5
+inline constexpr int kDialogRegion = 151;           // CWizPage6
+inline constexpr int kDialogNetwork = 140;          // CWizPage7
+inline constexpr int kDialogSecurity = 142;         // CWizPage8
+inline constexpr int kDialogAddress = 157;          // CWizPage9
+inline constexpr int kDialogVerify = 158;           // CWizPage10
+inline constexpr int kDialogSummary = 159;          // CWizPage11
+inline constexpr int kDialogSetUpPc = 160;          // CWizPage12
+inline constexpr int kDialogLauncher = 102;         // LauncherDialog
+
+// The fifteen wizard page IDs in sheet order (index 0 .. 14).
+std::span<const int> WizardPageDialogIds();
+
+// The template of a dialog, or nullptr for an unknown ID.
+const DialogTemplate* FindDialogTemplate(int dialogId);
+
+// The font the templates are laid out in: "MS Sans Serif" 8 (11 pixels), with a
+// sans-serif fallback where that face is missing.
+QFont DialogFont();
+
+// Dialog base units of a font, as Windows computes them: the average width of
+// the 52 letters A-Z a-z, rounded, and the font's line height.
+QSize DialogBaseUnits(const QFont& font);
+
+// A rectangle in dialog units converted to pixels with the base units:
+// x px = x du * baseWidth / 4, y px = y du * baseHeight / 8 (MulDiv rounding).
+QRect DialogUnitsToPixels(const QRect& du, const QSize& baseUnits);
+
+// Makes the widget for one control, or returns nullptr to let BuildDialog make
+// the default widget for its kind. The factory need not position the widget,
+// set its name, text, flags or font: BuildDialog does that afterwards for every
+// widget (QLabel/QAbstractButton/QLineEdit/QGroupBox get their text).
+using ControlFactory = std::function<QWidget*(const ControlTemplate&, QWidget* parent)>;
+
+// Creates the controls of `dlg` as children of `dialog`, positioned from the
+// dialog units with `dialogFont`'s base units, and gives `dialog` the dialog's
+// size as its fixed size and `dialogFont` as its font. Hidden and disabled per
+// flags. Returns `dialog`.
+QWidget* PopulateDialog(const DialogTemplate& dlg, QWidget* dialog, const QFont& dialogFont,
+                        const ControlFactory& factory = {});
+
+// Same, into a new plain QWidget created as a child of `parent`.
+QWidget* BuildDialog(const DialogTemplate& dlg, QWidget* parent, const QFont& dialogFont,
+                     const ControlFactory& factory = {});

@@ -1,0 +1,41 @@
+// The pictures of both programs, drawn by us as SVG and kept in the Qt resource
+// system (":/skyvale/pictures/<id>.svg"); they are rendered at the pixel sizes
+// the programs expect. The QPixmap functions need a QGuiApplication; the QImage
+// ones do not.
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QSize>
+
+// Wizard bitmaps.
+inline constexpr int kBitmapBannerLarge = 131;   // 866 x 60, for 120 x 120 dpi displays
+inline constexpr int kBitmapBannerSmall = 132;   // 650 x 58, otherwise
+inline constexpr int kBitmapPrintServer = 154;   // 368 x 203, detection page
+inline constexpr int kBitmapPrinterCable = 155;  // 416 x 190, connect printer page
+inline constexpr int kBitmapPrinter = 156;       // 420 x 189, add printer page
+
+// The size of a wizard bitmap, or an empty size for an unknown ID.
+QSize WizardBitmapSize(int id);
+
+// A wizard bitmap at its size; a null image/pixmap for an unknown ID.
+QImage WizardBitmapImage(int id);
+QPixmap WizardBitmap(int id);
+
+// The banner resource for a display's logical dots per inch: 131 when both are
+// 120, else 132.
+int BannerBitmapId(int dpiX, int dpiY);
+
+// Launcher pictures (a separate resource namespace: its 155 and 156 are not the
+// wizard's):
+//   IMAGE 162       640 x 480 background
+//   bitmaps 153, 161, 156         405 x 17 button strips (three 135 x 17 frames:
+//                                 disabled, highlighted, normal)
+//   bitmaps 168, 169, 165, 155, 167  444 x 13 strips (frames of 148 x 13)
+//   icon 128 (32 x 32), cursor 170 (32 x 32, hot spot at its tip, (7, 1))
+inline constexpr int kLauncherBackground = 162;
+inline constexpr int kLauncherIcon = 128;
+inline constexpr int kLauncherCursor = 170;
+QSize LauncherPictureSize(int id);
+QImage LauncherPictureImage(int id);
+QPixmap LauncherPicture(int id);
