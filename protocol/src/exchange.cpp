@@ -1,0 +1,171 @@
+// PSIUdpExchange: one request, one reply, tried through every local address.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "module.h"
+#include "psi/framing.h"
+#include "psi/psi.h"
+#include "psi/reply_assembler.h"
+#include "stop_flag.h"
+#include "udp_socket.h"
+#include "worker_group.h"
+
+namespace psi {
+namespace {
+
+// What every ExchangeWorker of one exchange shares.
+struct Exchange {
+  std::vector<Datagram> datagrams;  // the framed request
+  sockaddr_in destination{};
+  char* reply = nullptr;            // the caller's area, kPsiReplyAreaSize bytes
+  int* replyLength = nullptr;
+  bool published = false;           // under replyLock: a complete reply is in the area
+  StopFlag stop;
+};
+
+// Copies a complete reply into the caller's area. Only the first worker to
+// finish writes, so the area always holds one worker's whole reply and never
+// a mix of two.
+void Publish(Exchange& exchange, std::span<const std::uint8_t> reply) {
+  std::lock_guard lock(replyLock);
+  if (exchange.published) return;
+  std::memcpy(exchange.reply, reply.data(), reply.size());
+  *exchange.replyLength = static_cast<int>(reply.size());
+  exchange.published = true;
+}
+
+enum class AttemptEnd { kSucceeded, kFailed, kRetry };
+
+// One attempt: a new socket, the whole request, and the reply datagrams until
+// the reply is complete or something fails.
+AttemptEnd RunAttempt(Exchange& exchange, std::uint32_t localAddress, int attempt, int waitBudget,
+                      ReplyAssembler& assembler, std::vector<std::uint8_t>& datagram) {
+  UdpSocket socket;
+  if (!socket.Open(localAddress) || !socket.SetReceiveBuffer(kExchangeReceiveBuffer)) {
+    return AttemptEnd::kFailed;
+  }
+  if (exchange.stop.IsSet()) return AttemptEnd::kFailed;
+  assembler.StartAttempt();
+
+  for (const Datagram& piece : exchange.datagrams) {
+    if (exchange.stop.IsSet() || !socket.SendTo(piece, exchange.destination)) {
+      return AttemptEnd::kFailed;
+    }
+  }
+
+  const auto waitStep = PSIScaled(kWaitStep);
+  const auto pause = PSIScaled(kReplyDatagramPause);
+  while (true) {
+    // The last sending of the request is not waited for.
+    if (attempt > kLastWaitedAttempt || exchange.stop.IsSet()) return AttemptEnd::kFailed;
+
+    bool ready = false;
+    for (int step = 0; step < waitBudget && !ready; ++step) {
+      const auto wait = socket.WaitReadable(waitStep);
+      if (exchange.stop.IsSet()) return AttemptEnd::kFailed;
+      if (wait == UdpSocket::Wait::kError) return AttemptEnd::kRetry;
+      ready = wait == UdpSocket::Wait::kReady;
+    }
+    if (!ready) return AttemptEnd::kRetry;
+
+    const auto length = socket.Receive(datagram, nullptr);
+    if (length < 0) return AttemptEnd::kRetry;
+    const std::size_t size = static_cast<std::size_t>(length);
+    if (size > datagram.size()) return AttemptEnd::kRetry;  // longer than any reply datagram
+
+    switch (assembler.Add(std::span(datagram.data(), size))) {
+      case ReplyAssembler::Step::kMore:
+        if (exchange.stop.SleepFor(pause)) return AttemptEnd::kFailed;
+        continue;
+      case ReplyAssembler::Step::kComplete:
+        return AttemptEnd::kSucceeded;
+      case ReplyAssembler::Step::kRejected:
+      case ReplyAssembler::Step::kOverflow:
+      case ReplyAssembler::Step::kIncomplete:
+        return AttemptEnd::kRetry;
+    }
+  }
+}
+
+int ExchangeWorker(Exchange& exchange, std::uint32_t localAddress) {
+  if (exchange.stop.IsSet()) return 0;
+  // The reply is put together here and handed over only when complete.
+  std::vector<std::uint8_t> area(kPsiReplyAreaSize);
+  std::vector<std::uint8_t> datagram(kMaxReplyDatagramSize);
+  ReplyAssembler assembler(area);
+  int waitBudget = kFirstWaitBudget;
+  for (int attempt = 0;; ++attempt) {
+    switch (RunAttempt(exchange, localAddress, attempt, waitBudget, assembler, datagram)) {
+      case AttemptEnd::kSucceeded:
+        Publish(exchange, std::span(area.data(), assembler.received()));
+        return 1;
+      case AttemptEnd::kFailed:
+        return 0;
+      case AttemptEnd::kRetry:
+        break;
+    }
+    waitBudget += kWaitBudgetIncrease;
+    if (exchange.stop.IsSet()) return 0;
+  }
+}
+
+bool AnySucceeded(const WorkerGroup::Results& results) {
+  return std::any_of(results.begin(), results.end(),
+                     [](const std::optional<int>& r) { return r.value_or(0) == 1; });
+}
+
+bool AllEnded(const WorkerGroup::Results& results) {
+  return std::all_of(results.begin(), results.end(),
+                     [](const std::optional<int>& r) { return r.has_value(); });
+}
+
+}  // namespace
+}  // namespace psi
+
+int PSIUdpExchange(const DeviceEntry& device, const char* request, int requestLength,
+                   char* reply, int* replyLength) {
+  using namespace psi;
+  try {
+    if (reply == nullptr || replyLength == nullptr || requestLength < 0 ||
+        static_cast<std::size_t>(requestLength) > kMaxRequestLength ||
+        (request == nullptr && requestLength > 0)) {
+      return FAIL;
+    }
+    std::uint32_t addresses[kPsiMaxLocalAddresses];
+    int addressCount = 0;
+    PSIGetLocalAddresses(addresses, &addressCount);
+    if (addressCount == 0) return FAIL;
+
+    Exchange exchange;
+    if (!RequestDestination(exchange.destination)) return FAIL;
+    const auto target = TargetOf(device);
+    exchange.datagrams = FrameRequest(
+        target, std::span(reinterpret_cast<const std::uint8_t*>(request),
+                          static_cast<std::size_t>(requestLength)));
+    exchange.reply = reply;
+    exchange.replyLength = replyLength;
+
+    const auto deadline = std::chrono::steady_clock::now() + PSIScaled(kWorkerDeadline);
+    WorkerGroup workers;
+    for (int i = 0; i < addressCount; ++i) {
+      const std::uint32_t address = addresses[i];
+      if (!workers.Start([&exchange, address] { return ExchangeWorker(exchange, address); })) {
+        exchange.stop.Set();
+        workers.JoinAll();
+        return FAIL;
+      }
+    }
+    // A worker that fails (an address that cannot be bound, a network without
+    // the print server) does not cut the others short: the exchange ends at
+    // the first success, when all have failed, or at the deadline.
+    const auto results = workers.WaitUntil(deadline, [](const WorkerGroup::Results& r) {
+      return AnySucceeded(r) || AllEnded(r);
+    });
+    exchange.stop.Set();
+    workers.JoinAll();
+    return AnySucceeded(results) ? PSI_OK : FAIL;
+  } catch (...) {
+    return FAIL;
+  }
+}

@@ -1,0 +1,30 @@
+// State shared by the library's source files.
+#pragma once
+
+#include <chrono>
+#include <mutex>
+
+namespace psi {
+
+// Guards the discovery results list and count while discovery workers append.
+extern std::mutex resultsLock;
+// Guards the caller's reply area and reply length while exchange workers write.
+extern std::mutex replyLock;
+
+// Nominal timings of the protocol; PSIScaled applies the timing scale.
+inline constexpr std::chrono::milliseconds kWorkerDeadline{40000};
+inline constexpr std::chrono::milliseconds kWaitStep{500};
+inline constexpr int kFirstWaitBudget = 18;      // half-second steps in the first attempt
+inline constexpr int kWaitBudgetIncrease = 10;   // more half-second steps per attempt
+inline constexpr int kLastWaitedAttempt = 2;     // the attempt after it is sent, not waited for
+inline constexpr std::chrono::milliseconds kReplyDatagramPause{200};
+inline constexpr std::chrono::milliseconds kDiscoveryRepeatInterval{1000};
+inline constexpr int kDiscoveryRepeats = 2;
+inline constexpr std::chrono::milliseconds kDiscoveryIdleEnd{12000};
+inline constexpr int kExchangeReceiveBuffer = 16240;
+// The discovery socket holds the answers of every print server at once: they
+// all answer within moments of each request, and a 10 KiB buffer was seen to
+// drop four in five of 384 answers before the worker could read them.
+inline constexpr int kDiscoveryReceiveBuffer = 1 << 20;
+
+}  // namespace psi

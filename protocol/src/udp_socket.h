@@ -1,0 +1,46 @@
+// A thin RAII layer over one POSIX UDP socket; the only place that talks to
+// the socket API.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace psi {
+
+class UdpSocket {
+ public:
+  UdpSocket() = default;
+  ~UdpSocket() { Close(); }
+  UdpSocket(const UdpSocket&) = delete;
+  UdpSocket& operator=(const UdpSocket&) = delete;
+
+  // Creates the socket with broadcast enabled and binds it to the local
+  // address (network order) with a port the system picks.
+  bool Open(std::uint32_t localAddress);
+  // Asks for a receive buffer of `bytes`; as root the system limit is
+  // passed over. Returns false when no request was granted at all.
+  bool SetReceiveBuffer(int bytes);
+  bool SendTo(std::span<const std::uint8_t> datagram, const sockaddr_in& destination);
+
+  enum class Wait { kReady, kTimeout, kError };
+  Wait WaitReadable(std::chrono::milliseconds timeout);
+  // Receives one datagram into `buffer`. Returns its full length, which is
+  // larger than the buffer when the datagram was cut, or -1 on failure.
+  std::ptrdiff_t Receive(std::span<std::uint8_t> buffer, sockaddr_in* source);
+
+  void Close();
+  bool isOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// The destination of every request: the configured broadcast address and
+// port. False when the configured address is not an IPv4 address.
+bool RequestDestination(sockaddr_in& destination);
+
+}  // namespace psi

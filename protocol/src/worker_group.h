@@ -1,0 +1,43 @@
+// The timed worker threads shared by exchange and discovery: one thread per
+// local address, each ending with 1 (success) or 0 (failure), watched by the
+// calling thread under a deadline. Workers stop themselves when asked (their
+// StopFlag), so JoinAll after setting it returns within about half a scaled
+// second and no thread outlives the group.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace psi {
+
+class WorkerGroup {
+ public:
+  using Results = std::vector<std::optional<int>>;  // empty while a worker runs
+
+  WorkerGroup() = default;
+  ~WorkerGroup() { JoinAll(); }
+  WorkerGroup(const WorkerGroup&) = delete;
+  WorkerGroup& operator=(const WorkerGroup&) = delete;
+
+  // Starts one worker; false when the thread cannot be created.
+  bool Start(std::function<int()> work);
+  // Waits until `done(results)` holds or the deadline passes, and returns the
+  // results as they stand at that moment: a worker still running then counts
+  // as failed whatever it does afterwards.
+  Results WaitUntil(std::chrono::steady_clock::time_point deadline,
+                    const std::function<bool(const Results&)>& done);
+  void JoinAll();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  Results results_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace psi
