@@ -1,0 +1,33 @@
+// Exit codes of skyvale-cli. Scripts branch on them, so they never change
+// meaning; new ones are only ever added at the end.
+#pragma once
+
+namespace cli {
+
+enum ExitCode : int {
+  kExitOk = 0,
+  // Something went wrong inside this program (the protocol library would not
+  // start, an unexpected exception, a bad argument handed to a command).
+  kExitFailure = 1,
+  // The command line or a SKYVALE_* environment variable is wrong.
+  kExitUsage = 2,
+  // No print server by that identifier, MAC address, IP address or name
+  // answered the search.
+  kExitNotFound = 3,
+  // The print server was found but did not answer a request in time, or
+  // answered with an error status.
+  kExitNoAnswer = 4,
+  // The print server answered, but its reply cannot be understood.
+  kExitBadReply = 5,
+  // The name or address given matches several print servers.
+  kExitAmbiguous = 6,
+  // The passphrase is missing, empty or longer than 32 bytes.
+  kExitBadInput = 7,
+  // A printer port reported an error for its printer.
+  kExitPrinterError = 8,
+};
+
+// One short line that says what an exit code means (for --help).
+const char* ExitCodeMeaning(ExitCode code);
+
+}  // namespace cli

@@ -1,0 +1,477 @@
+#include "cli/run.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/exit_codes.h"
+#include "cli/output.h"
+#include "cli/passphrase.h"
+#include "cli/progress.h"
+#include "cli/views.h"
+#include "device/device_commands.h"
+#include "device/survey.h"
+#include "device/svpjlut.h"
+#include "device/wep_keys.h"
+#include "psi/psi.h"
+
+namespace cli {
+
+namespace {
+
+constexpr const char* kProgram = "skyvale-cli";
+
+// How long the print server is given for a site survey before its list is
+// read, and how often the survey is repeated while it finds nothing; the
+// wizard's network page does the same.
+constexpr int kSurveyWaitMs = 8000;
+constexpr int kSurveyPasses = 3;
+
+constexpr int kPrinterPorts[] = {1, 2};
+
+struct Options {
+  bool json = false;
+  std::optional<int> port;
+  std::optional<std::string> broadcast;
+  std::vector<std::string> localAddresses;
+  std::optional<double> timingScale;
+  std::string server;
+  bool showSecrets = false;
+  bool wep128 = false;
+};
+
+struct Context {
+  CliIo& io;
+  const Options& options;
+};
+
+int Fail(Context& ctx, int code, const std::string& message) {
+  ctx.io.err << kProgram << ": " << SanitizeForTerminal(message) << '\n' << std::flush;
+  return code;
+}
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::string Describe(const ServerInfo& server) {
+  return server.identifier + (server.name.empty() ? "" : " (" + server.name + ")");
+}
+
+// Starts the protocol library for the commands that talk to print servers and
+// shuts it down again however the command ends.
+class PsiSession {
+ public:
+  PsiSession() : failed_(PSIInit(TRANSPORT_IP, 20) != 0) {}
+  ~PsiSession() { PSICleanup(); }
+  PsiSession(const PsiSession&) = delete;
+  PsiSession& operator=(const PsiSession&) = delete;
+  bool failed() const { return failed_; }
+
+ private:
+  bool failed_;
+};
+
+// The protocol settings: defaults, then the SKYVALE_* environment, then the
+// command line. Returns 0 or the usage exit code (message printed).
+int ApplySettings(Context& ctx) {
+  PSISetSettings(PsiSettings{});
+  if (!PSILoadSettingsFromEnvironment()) {
+    return Fail(ctx, kExitUsage,
+                "cannot use the environment: one of SKYVALE_PSI_PORT, SKYVALE_PSI_BROADCAST, "
+                "SKYVALE_PSI_LOCAL_ADDRESSES, SKYVALE_TIMING_SCALE is not valid");
+  }
+  PsiSettings settings = PSIGetSettings();
+  const Options& o = ctx.options;
+  if (o.port) settings.udpPort = static_cast<std::uint16_t>(*o.port);
+  if (o.broadcast) settings.broadcastAddress = *o.broadcast;
+  if (!o.localAddresses.empty()) settings.localAddresses = o.localAddresses;
+  if (o.timingScale) settings.timingScale = *o.timingScale;
+  PSISetSettings(settings);
+  return kExitOk;
+}
+
+// Maps a device command's result to an exit code and prints why it failed.
+// `decodes`: the command decodes the reply, so -2 means the reply could not
+// be understood (ReadDeviceConfig); elsewhere -2 is a bad argument.
+int CommandFailure(Context& ctx, int result, const ServerInfo& server, std::string_view what,
+                   bool decodes) {
+  const std::string who = "print server " + Describe(server);
+  switch (result) {
+    case COMMAND_DEVICE_NOT_FOUND:
+      return Fail(ctx, kExitNotFound, who + " is no longer known; search again");
+    case COMMAND_FAILED:
+    case COMMAND_NETWORK_ERROR:
+      return Fail(ctx, kExitNoAnswer, who + " did not answer " + std::string(what));
+    case COMMAND_BAD_ARGUMENT:
+      if (decodes) {
+        return Fail(ctx, kExitBadReply,
+                    who + " sent a reply to " + std::string(what) + " that cannot be decoded");
+      }
+      [[fallthrough]];
+    default:
+      return Fail(ctx, kExitFailure,
+                  std::string(what) + " failed (code " + std::to_string(result) + ")");
+  }
+}
+
+// Searches for print servers. Returns 0 with `servers` filled, or the exit
+// code (message printed).
+int Discover(Context& ctx, std::vector<ServerInfo>& servers) {
+  std::vector<std::string> ids, names, addresses, models;
+  bool ok = false;
+  {
+    ProgressIndicator progress(ctx.io.err, ctx.io.errIsTerminal, "Searching for print servers...");
+    ok = ListPrintServers(ids, names, addresses, models);
+  }
+  if (!ok) return Fail(ctx, kExitFailure, "the search for print servers failed");
+  servers.clear();
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    servers.push_back({ids[i], i < names.size() ? names[i] : std::string(),
+                       i < addresses.size() ? addresses[i] : std::string()});
+  }
+  return kExitOk;
+}
+
+// Searches and picks the print server named on the command line. The search
+// runs first and alone: it puts the print servers into the device table that
+// every later request goes through.
+int Resolve(Context& ctx, ServerInfo& server) {
+  std::vector<ServerInfo> servers;
+  if (const int code = Discover(ctx, servers); code != kExitOk) return code;
+  const Resolution resolution = ResolveServer(servers, ctx.options.server);
+  switch (resolution.outcome) {
+    case Resolution::kFound:
+      server = servers[resolution.matches.front()];
+      return kExitOk;
+    case Resolution::kAmbiguous: {
+      std::string ids;
+      for (std::size_t index : resolution.matches) {
+        ids += (ids.empty() ? "" : ", ") + servers[index].identifier;
+      }
+      return Fail(ctx, kExitAmbiguous,
+                  Quoted(ctx.options.server) + " matches " +
+                      std::to_string(resolution.matches.size()) + " print servers (" + ids +
+                      "); name one by its identifier");
+    }
+    case Resolution::kNotFound:
+      break;
+  }
+  const std::size_t count = servers.size();
+  return Fail(ctx, kExitNotFound,
+              "no print server " + Quoted(ctx.options.server) + " answered the search (" +
+                  (count == 0 ? std::string("none answered")
+                              : std::to_string(count) + (count == 1 ? " other answered"
+                                                                    : " others answered")) +
+                  ")");
+}
+
+int RunDiscover(Context& ctx) {
+  std::vector<ServerInfo> servers;
+  if (const int code = Discover(ctx, servers); code != kExitOk) return code;
+  if (ctx.options.json) {
+    Json list = Json::array();
+    for (const auto& server : servers) list.push_back(ServerJson(server));
+    ctx.io.out << DumpJson(list);
+    return kExitOk;
+  }
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& server : servers) rows.push_back(ServerRow(server));
+  ctx.io.out << FormatTable(ServerHeaders(), rows);
+  if (servers.empty()) ctx.io.err << "No print server answered the search.\n";
+  return kExitOk;
+}
+
+int RunShow(Context& ctx) {
+  ServerInfo server;
+  if (const int code = Resolve(ctx, server); code != kExitOk) return code;
+  DeviceConfig config;
+  int result = 0;
+  {
+    ProgressIndicator progress(ctx.io.err, ctx.io.errIsTerminal, "Reading the settings...");
+    result = ReadDeviceConfig(server.identifier, config);
+  }
+  if (result != COMMAND_OK) {
+    return CommandFailure(ctx, result, server, "the request for its settings", true);
+  }
+  const std::vector<SettingItem> items = DescribeSettings(config, ctx.options.showSecrets);
+  if (ctx.options.json) {
+    Json settings = Json::object();
+    for (const auto& item : items) {
+      settings[item.field] = Json{{"key", item.key}, {"label", item.label}, {"value", item.value}};
+    }
+    ctx.io.out << DumpJson(Json{{"server", ServerJson(server)}, {"settings", settings}});
+    return kExitOk;
+  }
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& item : items) rows.push_back({item.key, item.label, item.text});
+  ctx.io.out << FormatTable({"Key", "Setting", "Value"}, rows);
+  return kExitOk;
+}
+
+int RunSurvey(Context& ctx) {
+  ServerInfo server;
+  if (const int code = Resolve(ctx, server); code != kExitOk) return code;
+  std::vector<SurveyEntry> entries;
+  {
+    ProgressIndicator progress(ctx.io.err, ctx.io.errIsTerminal, "Running the site survey...");
+    // The print server needs time to scan; a scan that saw nothing is
+    // repeated, as the wizard does, before the list is taken as empty.
+    for (int pass = 0; pass < kSurveyPasses && entries.empty(); ++pass) {
+      if (const int result = StartSiteSurvey(server.identifier, kSurveyWaitMs);
+          result != COMMAND_OK) {
+        progress.finish();
+        return CommandFailure(ctx, result, server, "the site survey request", false);
+      }
+      DeviceConfig config;
+      if (const int result = ReadDeviceConfig(server.identifier, config); result != COMMAND_OK) {
+        progress.finish();
+        return CommandFailure(ctx, result, server, "the request for the survey list", true);
+      }
+      entries = ParseSurveyList(config.surveyText);
+    }
+  }
+  entries = SortBySignal(std::move(entries));
+  if (ctx.options.json) {
+    Json list = Json::array();
+    for (const auto& entry : entries) list.push_back(SurveyJson(entry));
+    ctx.io.out << DumpJson(list);
+    return kExitOk;
+  }
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& entry : entries) rows.push_back(SurveyRow(entry));
+  ctx.io.out << FormatTable(SurveyHeaders(), rows);
+  if (entries.empty()) ctx.io.err << "The print server found no wireless network.\n";
+  return kExitOk;
+}
+
+std::string WithoutTrailingBlanks(std::string text) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' ||
+                           text.back() == '\t')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+// The model query's failure as a short note for the port's row, and the exit
+// code it stands for.
+std::pair<std::string, int> ModelFailure(int result) {
+  switch (result) {
+    case kProbeStatus1:
+    case kProbeStatus2:
+    case kProbeStatus3:
+      return {"printer error " + std::to_string(kProbeStatus1 - result + 1), kExitPrinterError};
+    case COMMAND_DEVICE_NOT_FOUND:
+      return {"print server no longer known", kExitNotFound};
+    case COMMAND_FAILED:
+    case COMMAND_NETWORK_ERROR:
+      return {"no answer with a model", kExitNoAnswer};
+    default:
+      return {"model query failed, code " + std::to_string(result), kExitFailure};
+  }
+}
+
+int RunPrinters(Context& ctx) {
+  ServerInfo server;
+  if (const int code = Resolve(ctx, server); code != kExitOk) return code;
+  // Keep the library running after the query object goes: the session owns it.
+  PrinterQuery query(false);
+  std::vector<PortReport> reports;
+  int firstFailure = kExitOk;
+  std::string firstFailureText;
+  {
+    ProgressIndicator progress(ctx.io.err, ctx.io.errIsTerminal, "Asking the printers...");
+    std::string statusReport;
+    if (const int result = query.QueryStatusText(server.identifier, statusReport);
+        result != COMMAND_OK) {
+      progress.finish();
+      return CommandFailure(ctx, result, server, "the printer status request", false);
+    }
+    for (const int port : kPrinterPorts) {
+      PortReport report;
+      report.port = port;
+      report.status = WithoutTrailingBlanks(ParsePrinterStatus(port, statusReport));
+      PrinterInfo info;
+      const int result = query.GetPrinterModel(server.identifier, port, info);
+      if (result == COMMAND_OK) {
+        report.model = info.model;
+      } else {
+        auto [note, code] = ModelFailure(result);
+        report.error = note;
+        if (firstFailure == kExitOk) {
+          firstFailure = code;
+          firstFailureText = "LPT" + std::to_string(port) + " of print server " +
+                             Describe(server) + ": " + note;
+        }
+      }
+      reports.push_back(std::move(report));
+    }
+  }
+  if (ctx.options.json) {
+    Json list = Json::array();
+    for (const auto& report : reports) list.push_back(PortJson(report));
+    ctx.io.out << DumpJson(list);
+  } else {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& report : reports) rows.push_back(PortRow(report));
+    ctx.io.out << FormatTable(PortHeaders(), rows);
+  }
+  if (firstFailure != kExitOk) return Fail(ctx, firstFailure, firstFailureText);
+  return kExitOk;
+}
+
+int RunWepKeys(Context& ctx) {
+  std::optional<std::string> passphrase =
+      ctx.io.inIsTerminal ? ReadPassphraseFromTerminal(ctx.io.inFd, ctx.io.err, "Passphrase: ")
+                          : ReadPassphraseLine(ctx.io.in);
+  if (!passphrase) {
+    return Fail(ctx, kExitBadInput,
+                "no passphrase: give it on standard input (it is never taken from the command "
+                "line)");
+  }
+  if (const std::string problem = CheckPassphrase(*passphrase); !problem.empty()) {
+    WipeSecret(*passphrase);
+    return Fail(ctx, kExitBadInput, problem);
+  }
+  std::vector<std::string> keys;
+  if (ctx.options.wep128) {
+    keys.push_back(DeriveWep128Key(*passphrase));
+  } else {
+    for (auto& key : DeriveWep64Keys(*passphrase)) keys.push_back(std::move(key));
+  }
+  WipeSecret(*passphrase);
+
+  if (ctx.options.json) {
+    Json list = Json::array();
+    for (const auto& key : keys) list.push_back(key);
+    ctx.io.out << DumpJson(Json{{"bits", ctx.options.wep128 ? 128 : 64}, {"keys", list}});
+  } else {
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      rows.push_back({ctx.options.wep128 ? "1-4" : std::to_string(i + 1), keys[i]});
+    }
+    ctx.io.out << FormatTable({"Key", ctx.options.wep128 ? "WEP 128 bit" : "WEP 64 bit"}, rows);
+  }
+  for (auto& key : keys) WipeSecret(key);
+  return kExitOk;
+}
+
+std::string ExitCodeHelp() {
+  std::string text = "Exit codes:\n";
+  for (int code = kExitOk; code <= kExitPrinterError; ++code) {
+    text += "  " + std::to_string(code) + "  " + ExitCodeMeaning(static_cast<ExitCode>(code)) +
+            "\n";
+  }
+  text +=
+      "\nEnvironment: SKYVALE_PSI_PORT, SKYVALE_PSI_BROADCAST, SKYVALE_PSI_LOCAL_ADDRESSES "
+      "(comma separated), SKYVALE_TIMING_SCALE.\n"
+      "The network options --port, --broadcast, --local-address and --timing-scale\n"
+      "(see skyvale-cli --help) may stand before or after the command and take\n"
+      "precedence over the environment.";
+  return text;
+}
+
+// CLI11's messages, made one line.
+std::string OneLine(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+const char* ExitCodeMeaning(ExitCode code) {
+  switch (code) {
+    case kExitOk: return "success";
+    case kExitFailure: return "internal failure";
+    case kExitUsage: return "bad command line or SKYVALE_* environment variable";
+    case kExitNotFound: return "print server not found by the search";
+    case kExitNoAnswer: return "print server did not answer (or answered with an error status)";
+    case kExitBadReply: return "print server's reply cannot be decoded";
+    case kExitAmbiguous: return "the name or address matches several print servers";
+    case kExitBadInput: return "passphrase missing, empty or longer than 32 bytes";
+    case kExitPrinterError: return "a printer port reported an error";
+  }
+  return "unknown";
+}
+
+int RunCli(int argc, const char* const argv[], CliIo& io) {
+  Options options;
+  CLI::App app{
+      "Finds QVR4210 print servers and shows their settings, the wireless networks they see and "
+      "their printers; derives WEP keys from a passphrase.",
+      kProgram};
+  app.require_subcommand(1);
+  app.fallthrough();
+  app.footer(ExitCodeHelp());
+
+  const auto addJson = [&options](CLI::App* command) {
+    command->add_flag("--json", options.json, "Print the result as JSON");
+  };
+  addJson(&app);
+  app.add_option("--port", options.port, "UDP port of the print servers (default 34444)")
+      ->check(CLI::Range(1, 65535));
+  app.add_option("--broadcast", options.broadcast,
+                 "Address the requests are sent to (default 255.255.255.255)")
+      ->check(CLI::ValidIPV4);
+  app.add_option("--local-address", options.localAddresses,
+                 "Local IPv4 address to send from (repeat or separate by commas; default: every "
+                 "interface that is up)")
+      ->check(CLI::ValidIPV4)
+      ->delimiter(',');
+  app.add_option("--timing-scale", options.timingScale,
+                 "Multiply every wait and time-out by this factor (default 1)")
+      ->check(CLI::PositiveNumber);
+
+  const char* serverHelp = "The print server: its identifier, MAC address, IP address or name";
+  CLI::App* discover = app.add_subcommand("discover", "List the print servers that answer");
+  addJson(discover);
+  CLI::App* show = app.add_subcommand("show", "Show every setting of a print server");
+  addJson(show);
+  show->add_option("SERVER", options.server, serverHelp)->required();
+  show->add_flag("--show-secrets", options.showSecrets,
+                 "Show the WEP keys and the WPA passphrase instead of ***");
+  CLI::App* survey = app.add_subcommand(
+      "survey", "Have a print server scan for wireless networks; strongest first");
+  addJson(survey);
+  survey->add_option("SERVER", options.server, serverHelp)->required();
+  CLI::App* printers =
+      app.add_subcommand("printers", "Show the model and status of the printers on both ports");
+  addJson(printers);
+  printers->add_option("SERVER", options.server, serverHelp)->required();
+  CLI::App* wepKeys = app.add_subcommand(
+      "wep-keys",
+      "Derive WEP keys from a passphrase read from standard input (prompted for without echo "
+      "on a terminal)");
+  addJson(wepKeys);
+  wepKeys->add_flag("--128", options.wep128, "Derive the 128-bit key instead of four 64-bit keys");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+      return app.exit(e, io.out, io.err);
+    }
+    io.err << kProgram << ": " << OneLine(e.what()) << " (see " << kProgram << " --help)\n";
+    return kExitUsage;
+  }
+
+  Context ctx{io, options};
+  try {
+    if (wepKeys->parsed()) return RunWepKeys(ctx);
+    if (const int code = ApplySettings(ctx); code != kExitOk) return code;
+    PsiSession session;
+    if (session.failed()) return Fail(ctx, kExitFailure, "the network layer could not be started");
+    if (discover->parsed()) return RunDiscover(ctx);
+    if (show->parsed()) return RunShow(ctx);
+    if (survey->parsed()) return RunSurvey(ctx);
+    if (printers->parsed()) return RunPrinters(ctx);
+  } catch (const std::exception& e) {
+    return Fail(ctx, kExitFailure, std::string("unexpected failure: ") + e.what());
+  }
+  return Fail(ctx, kExitUsage, "no command given");
+}
+
+}  // namespace cli
