@@ -79,8 +79,8 @@ struct SurveyNetwork {
 struct PrinterPort {
   bool present = false;
   std::string model;  // reported after "MODEL:"; an absent printer reports "(null)"
-  // First byte of the "9500:" reply: '0' answered, '1'..'3' the port's
-  // error codes (the answer text still follows them).
+  // First byte of the "9500:" reply: '0' answered (then "MODEL:<model>\r\n"
+  // and more lines), '1'..'3' the port's error codes (then a short text).
   char statusDigit = '0';
   // The "PRINTER STATUS" line of this port's "STATE" block in "9020:".
   std::string statusText = "Ready";
@@ -143,10 +143,11 @@ struct DeviceSpec {
   std::chrono::milliseconds joinTime{4000};
   DhcpBehaviour dhcp;
   PrinterPort printers[2];
-  // Payload bytes per reply datagram (the last may be shorter). Above
+  // Payload bytes per reply datagram (the last may be shorter). 512 makes a
+  // "9100:" reply with a survey list span two or more datagrams. Above
   // kMaxReplyDatagram - kReplyHeaderSize the datagrams are oversize, which a
   // client must refuse.
-  std::size_t replyDatagramPayload = 1400;
+  std::size_t replyDatagramPayload = 512;
   // Pause between the datagrams of one reply (nominal; 0 sends them at once).
   std::chrono::milliseconds datagramGap{0};
   Faults faults;
@@ -164,8 +165,11 @@ Settings DefaultSettings();
 bool IsValidIdentifier(const std::string& identifier);
 
 // Two realistic print servers for `skyvale --simulate`, the README demo and
-// `qvr4210-sim --demo`: each sees three networks (open, WEP, WPA-PSK), has a
-// printer on port 1, and a DHCP server answers it.
+// `qvr4210-sim --demo`: GP1A2B3C "PS-1A2B3C" and GP00FFEE "PS-00FFEE". Both
+// see three networks: "HomeNet" (WPA-PSK, passphrase "skyvale-demo"),
+// "CafeGuest" (open) and "OldLink" (WEP 64-bit, key 1 "c93ca31eca", which the
+// passphrase "secret" generates). Each has a printer on port 1 (the second
+// one on port 2 as well), and a DHCP server answers both.
 std::vector<DeviceSpec> DemoDevices();
 
 // The secret settings (WEP keys, passphrase) whose values never appear in a

@@ -1,0 +1,52 @@
+// Reading simulated print servers from a JSON document, for qvr4210-sim
+// --config and for tests that keep their devices in a file.
+//
+// {
+//   "bind": "127.0.0.1", "port": 34444, "timingScale": 1.0,      (all optional)
+//   "devices": [
+//     { "identifier": "GP1A2B3C", "name": "PS-1A2B3C",
+//       "settings": { "4000": "192.168.1.37", "7000": "HomeNet" },
+//       "survey": [ { "ssid": "HomeNet", "mac": "0013F7A1B2C4", "channel": "6",
+//                     "extra": "0", "security": "2", "signal": "82",
+//                     "key": "skyvale-demo" } ],
+//       "printers": [ { "present": true, "model": "HP LaserJet 1020",
+//                       "statusDigit": "0", "statusText": "Ready" },
+//                     { "present": false } ],
+//       "dhcp": { "serverAnswers": true, "offeredAddress": "192.168.1.120",
+//                 "offeredMask": "255.255.255.0", "delayMs": 2000 },
+//       "surveyTimeMs": 3000, "joinTimeMs": 4000,
+//       "replyDatagramPayload": 1400, "datagramGapMs": 0,
+//       "faults": { "silent": false, "status": 0, "loseDatagram": 0,
+//                   "duplicateDatagram": 0, "delayMs": 0, "oversizeReplyBytes": 0,
+//                   "commands": ["9100"], "faultyReplies": -1,
+//                   "silentDiscovery": false, "discoveryAnswers": 1,
+//                   "discoveryFault": "none" | "wrong-prefix" | "truncated" } } ] }
+//
+// Every member but "identifier" may be left out (defaults of DeviceSpec).
+// Unknown members are errors, so a misspelt name is not silently ignored.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qvrsim/qvrsim.h"
+
+namespace qvrsim {
+
+struct SimConfig {
+  std::optional<std::string> bind;
+  std::optional<std::uint16_t> port;
+  std::optional<double> timingScale;
+  std::vector<DeviceSpec> devices;
+};
+
+// Parses the document. On failure returns false and says why in *error
+// (which member, what was wrong).
+bool ParseConfig(const std::string& json, SimConfig* out, std::string* error);
+
+// Parses one device object (the members of a "devices" entry).
+bool ParseDeviceSpec(const std::string& json, DeviceSpec* out, std::string* error);
+
+}  // namespace qvrsim

@@ -1,0 +1,244 @@
+#include "device.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace qvrsim {
+
+namespace {
+
+constexpr const char* kOk = "OK\r\n";
+constexpr const char* kError = "ERROR\r\n";
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::chrono::nanoseconds Scaled(std::chrono::milliseconds nominal, double scale) {
+  return std::chrono::nanoseconds(
+      static_cast<long long>(static_cast<double>(nominal.count()) * scale * 1e6));
+}
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Settings the device reports but never takes from a write.
+bool IsReadOnly(const std::string& key) { return key == "7021" || key == "4021"; }
+
+bool IsWirelessKey(const std::string& key) { return !key.empty() && key[0] == '7'; }
+
+}  // namespace
+
+std::string CommandOf(const std::string& payload) {
+  if (payload.size() < 5 || payload[4] != ':') return {};
+  for (int i = 0; i < 4; ++i) {
+    if (!IsDigit(payload[static_cast<std::size_t>(i)])) return {};
+  }
+  return payload.substr(0, 4);
+}
+
+std::string LogValue(const std::string& key, const std::string& value) {
+  if (IsSecretKey(key)) return value.empty() ? "" : "********";
+  constexpr std::size_t kMax = 32;
+  std::string out;
+  for (char c : value.substr(0, kMax)) {
+    out += std::isprint(static_cast<unsigned char>(c)) ? c : '.';
+  }
+  if (value.size() > kMax) out += "...";
+  return out;
+}
+
+std::string SurveyText(const std::vector<SurveyNetwork>& networks) {
+  std::string text;
+  for (const auto& n : networks) {
+    text += n.ssid + '\f' + n.mac + '\f' + n.channel + '\f' + n.extra + '\f' + n.security +
+            '\f' + n.signal + '\v';
+  }
+  return text;
+}
+
+DeviceState::DeviceState(DeviceSpec spec, Clock::time_point now)
+    : spec_(std::move(spec)), linkReadyAt_(now) {
+  for (const auto& [key, value] : DefaultSettings()) spec_.settings.emplace(key, value);
+  if (!spec_.name.empty()) spec_.settings["0001"] = spec_.name;
+  spec_.name = spec_.settings["0001"];
+  faultsLeft = spec_.faults.faultyReplies;
+}
+
+std::string DeviceState::name() const { return setting("0001"); }
+
+std::string DeviceState::setting(const std::string& key) const {
+  const auto it = spec_.settings.find(key);
+  return it == spec_.settings.end() ? std::string() : it->second;
+}
+
+void DeviceState::advance(Clock::time_point now) {
+  if (surveyDoneAt_ && now >= *surveyDoneAt_) {
+    spec_.settings["7021"] = SurveyText(spec_.survey);
+    surveyDoneAt_.reset();
+  }
+  if (dhcpDoneAt_ && now >= *dhcpDoneAt_) {
+    if (spec_.dhcp.serverAnswers) {
+      spec_.settings["4000"] = spec_.dhcp.offeredAddress;
+      spec_.settings["4002"] = spec_.dhcp.offeredMask;
+      spec_.settings["4021"] = "Enable";
+    } else {
+      spec_.settings["4021"] = "Disable";
+    }
+    dhcpDoneAt_.reset();
+  }
+}
+
+bool DeviceState::settingsMatchNetwork() const {
+  const std::string ssid = setting("7000");
+  if (ssid.empty()) return false;
+  const int security = std::atoi(setting("7003").c_str());
+  for (const auto& n : spec_.survey) {
+    if (n.ssid != ssid) continue;
+    const int needed = (n.security == "1" || n.security == "2") ? std::atoi(n.security.c_str()) : 0;
+    if (needed != security) continue;
+    if (needed == 0) return true;
+    if (needed == 2) {
+      if (setting("7019") == n.key) return true;
+      continue;
+    }
+    // WEP: the default key must be the network's key, with the length that
+    // 7004 announces (5 bytes = 10 digits, 13 bytes = 26 digits).
+    const int index = std::atoi(setting("7005").c_str());
+    if (index < 0 || index > 3) continue;
+    const std::string key = setting(std::to_string(7006 + index));
+    const int length = std::atoi(setting("7004").c_str());
+    const bool lengthFits = (length == 5 && key.size() == 10) || (length != 5 && key.size() == 26);
+    if (lengthFits && EqualsIgnoringCase(key, n.key)) return true;
+  }
+  return false;
+}
+
+bool DeviceState::linkUp(Clock::time_point now) const {
+  return now >= linkReadyAt_ && settingsMatchNetwork();
+}
+
+std::string DeviceState::readSettings() const {
+  std::string text;
+  for (const auto& [key, value] : spec_.settings) text += key + " : " + value + "\r\n";
+  return text;
+}
+
+DeviceState::Answer DeviceState::write(const std::string& payload) {
+  // "9204:" then lines "KKKK :value" ended by a line feed (a carriage return
+  // before it is tolerated); the first line follows the colon directly.
+  std::string note = "kept";
+  int refused = 0;
+  std::size_t pos = 5;
+  while (pos < payload.size()) {
+    std::size_t end = payload.find('\n', pos);
+    if (end == std::string::npos) end = payload.size();
+    std::string line = payload.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    const std::size_t colon = line.find(':');
+    const bool keyOk = line.size() >= 4 && std::all_of(line.begin(), line.begin() + 4, IsDigit);
+    if (!keyOk || colon == std::string::npos || colon < 4) {
+      ++refused;
+      continue;
+    }
+    const std::string key = line.substr(0, 4);
+    const std::string value = line.substr(colon + 1);
+    if (IsReadOnly(key) || spec_.settings.find(key) == spec_.settings.end()) {
+      note += " " + key + "(ignored)";
+      continue;
+    }
+    pending_[key] = value;
+    note += " " + key + "=" + LogValue(key, value);
+  }
+  if (refused > 0) {
+    note += " refused " + std::to_string(refused) + " line(s)";
+    return {kError, note};
+  }
+  return {kOk, note};
+}
+
+DeviceState::Answer DeviceState::apply(Clock::time_point now, double scale) {
+  bool wireless = false;
+  std::string note = "applied";
+  for (const auto& [key, value] : pending_) {
+    spec_.settings[key] = value;
+    wireless = wireless || IsWirelessKey(key);
+    note += " " + key;
+  }
+  pending_.clear();
+  spec_.name = setting("0001");
+  if (wireless) {
+    spec_.settings["7017"] = setting("7003") == "2" ? "WPA-PSK" : "";
+    // The radio rejoins with the new settings; with DHCP on, the old address
+    // is given up until the next address request succeeds.
+    linkReadyAt_ = now + Scaled(spec_.joinTime, scale);
+    if (EqualsIgnoringCase(setting("4020"), "Enable")) {
+      spec_.settings["4000"] = "0.0.0.0";
+      dhcpDoneAt_.reset();
+      note += "; rejoining, address 0.0.0.0";
+    } else {
+      note += "; rejoining";
+    }
+  }
+  return {kOk, note};
+}
+
+std::string DeviceState::statusReport() const {
+  // One "STATE" block per port; "PRINTER STATUS" and the status text are
+  // separated by one character, and the line ends with a line feed.
+  std::string text = "QVR4210 PRINT SERVER\n";
+  for (int p = 0; p < 2; ++p) {
+    const auto& port = spec_.printers[p];
+    text += "PORT P" + std::to_string(p + 1) + " STATE:\n";
+    text += "PRINTER STATUS:" + port.statusText + "\n";
+    text += std::string("PRINTER:") + (port.present ? "Connected" : "None") + "\n\n";
+  }
+  return text;
+}
+
+std::string DeviceState::printerAnswer(const std::string& payload) const {
+  // "9500: P10000<question>": the port name stands at bytes 6 and 7.
+  if (payload.size() < 8 || payload[5] != ' ') return kError;
+  const std::string portName = payload.substr(6, 2);
+  const PrinterPort* port = nullptr;
+  if (portName == "P1") port = &spec_.printers[0];
+  if (portName == "P2") port = &spec_.printers[1];
+  if (port == nullptr || !port->present) return "0MODEL:(null)\r\n";
+  if (port->statusDigit != '0') return std::string(1, port->statusDigit) + "NO RESPONSE\r\n";
+  return "0MODEL:" + port->model + "\r\nCLASS:PRINTER\r\n";
+}
+
+DeviceState::Answer DeviceState::handle(const std::string& command, const std::string& payload,
+                                        Clock::time_point now, double scale) {
+  advance(now);
+  if (command == "9100") return {readSettings(), ""};
+  if (command == "9204") return write(payload);
+  if (command == "9201") {
+    return apply(now, scale);
+  }
+  if (command == "9107") {
+    surveyDoneAt_ = now + Scaled(spec_.surveyTime, scale);
+    return {kOk, "survey started"};
+  }
+  if (command == "9206") {
+    dhcpDoneAt_ = now + Scaled(spec_.dhcp.delay, scale);
+    return {kOk, spec_.dhcp.serverAnswers ? "address requested" : "address requested (no server)"};
+  }
+  if (command == "9202") {
+    return linkUp(now) ? Answer{"connect ready\r\n", "connect ready"}
+                       : Answer{"not connected\r\n", "not connected"};
+  }
+  if (command == "9020") return {statusReport(), ""};
+  if (command == "9500") {
+    return {printerAnswer(payload), payload.size() >= 8 ? "port " + payload.substr(6, 2) : ""};
+  }
+  return {kError, "unknown command"};
+}
+
+}  // namespace qvrsim
