@@ -1,0 +1,173 @@
+#include "hostnet/fake_host_network.h"
+
+#include <thread>
+
+namespace hostnet {
+
+void FakeHostNetwork::SetAdapters(AdapterList adapters) {
+  std::lock_guard lock(mutex_);
+  adapters_ = std::move(adapters);
+}
+void FakeHostNetwork::SetRefreshFailure(std::string errorText) {
+  std::lock_guard lock(mutex_);
+  refreshFailure_ = std::move(errorText);
+}
+void FakeHostNetwork::ClearRefreshFailure() {
+  std::lock_guard lock(mutex_);
+  refreshFailure_.reset();
+}
+void FakeHostNetwork::SetOsVersionCode(int code) {
+  std::lock_guard lock(mutex_);
+  osVersionCode_ = code;
+}
+void FakeHostNetwork::SetXpSp2(bool xpSp2) {
+  std::lock_guard lock(mutex_);
+  xpSp2_ = xpSp2;
+}
+void FakeHostNetwork::SetNetworkCardServices(std::vector<std::string> services, bool result) {
+  std::lock_guard lock(mutex_);
+  services_ = std::move(services);
+  servicesResult_ = result;
+}
+void FakeHostNetwork::SetConnectionNames(std::vector<std::string> names, bool result) {
+  std::lock_guard lock(mutex_);
+  connections_ = std::move(names);
+  connectionsResult_ = result;
+}
+void FakeHostNetwork::SetSwitchResult(bool result) {
+  std::lock_guard lock(mutex_);
+  switchResult_ = result;
+}
+void FakeHostNetwork::SetClearStaticResult(bool result) {
+  std::lock_guard lock(mutex_);
+  clearStaticResult_ = result;
+}
+void FakeHostNetwork::SetRenewResult(bool result) {
+  std::lock_guard lock(mutex_);
+  renewResult_ = result;
+}
+void FakeHostNetwork::SetAdaptersAfterSwitch(AdapterList adapters) {
+  std::lock_guard lock(mutex_);
+  adaptersAfterSwitch_ = std::move(adapters);
+}
+void FakeHostNetwork::SetAdaptersAfterRenew(AdapterList adapters) {
+  std::lock_guard lock(mutex_);
+  adaptersAfterRenew_ = std::move(adapters);
+}
+void FakeHostNetwork::SetPingResult(const std::string& address, PingResult result) {
+  std::lock_guard lock(mutex_);
+  pingResults_[address] = result;
+}
+void FakeHostNetwork::SetBlockingDelay(std::chrono::milliseconds delay) {
+  std::lock_guard lock(mutex_);
+  delay_ = delay;
+}
+
+std::vector<std::string> FakeHostNetwork::Calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+int FakeHostNetwork::CallCount(const std::string& operation) const {
+  std::lock_guard lock(mutex_);
+  int n = 0;
+  for (const auto& c : calls_) {
+    if (c.compare(0, operation.size(), operation) == 0 &&
+        (c.size() == operation.size() || c[operation.size()] == ' ')) {
+      ++n;
+    }
+  }
+  return n;
+}
+void FakeHostNetwork::ClearCalls() {
+  std::lock_guard lock(mutex_);
+  calls_.clear();
+}
+
+void FakeHostNetwork::Record(std::string call) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back(std::move(call));
+}
+
+void FakeHostNetwork::Pause() {
+  std::chrono::milliseconds delay;
+  {
+    std::lock_guard lock(mutex_);
+    delay = delay_;
+  }
+  if (delay.count() > 0) std::this_thread::sleep_for(delay);
+}
+
+bool FakeHostNetwork::RefreshAdapterList(AdapterList& adapterList, std::string& errorText) {
+  Record("RefreshAdapterList");
+  std::lock_guard lock(mutex_);
+  adapterList.clear();
+  if (refreshFailure_) {
+    errorText = *refreshFailure_;
+    return false;
+  }
+  adapterList = adapters_;
+  return true;
+}
+
+int FakeHostNetwork::GetOsVersionCode() {
+  Record("GetOsVersionCode");
+  std::lock_guard lock(mutex_);
+  return osVersionCode_;
+}
+
+bool FakeHostNetwork::IsXpSp2() {
+  Record("IsXpSp2");
+  std::lock_guard lock(mutex_);
+  return xpSp2_;
+}
+
+bool FakeHostNetwork::ListNetworkCardServices(std::vector<std::string>& out) {
+  Record("ListNetworkCardServices");
+  std::lock_guard lock(mutex_);
+  out.insert(out.end(), services_.begin(), services_.end());
+  return servicesResult_;
+}
+
+bool FakeHostNetwork::ListConnectionNames(std::vector<std::string>& out) {
+  Record("ListConnectionNames");
+  std::lock_guard lock(mutex_);
+  out.insert(out.end(), connections_.begin(), connections_.end());
+  return connectionsResult_;
+}
+
+bool FakeHostNetwork::SwitchConnectionsToDhcp() {
+  Record("SwitchConnectionsToDhcp");
+  Pause();
+  std::lock_guard lock(mutex_);
+  const bool ok = switchResult_.value_or(!connections_.empty());
+  if (ok && adaptersAfterSwitch_) adapters_ = *adaptersAfterSwitch_;
+  return ok;
+}
+
+bool FakeHostNetwork::ClearStaticAddresses9x() {
+  Record("ClearStaticAddresses9x");
+  std::lock_guard lock(mutex_);
+  return clearStaticResult_;
+}
+
+void FakeHostNetwork::ScheduleRestartAndReboot(const std::string& startDirectory) {
+  Record("ScheduleRestartAndReboot " + startDirectory);
+}
+
+bool FakeHostNetwork::RenewAllLeases() {
+  Record("RenewAllLeases");
+  Pause();
+  std::lock_guard lock(mutex_);
+  const bool ok = renewResult_.value_or(!adapters_.empty());
+  if (ok && adaptersAfterRenew_) adapters_ = *adaptersAfterRenew_;
+  return ok;
+}
+
+PingResult FakeHostNetwork::PingAddress(const std::string& address) {
+  Record("PingAddress " + address);
+  std::lock_guard lock(mutex_);
+  const auto it = pingResults_.find(address);
+  return it == pingResults_.end() ? PingResult::NoReply : it->second;
+}
+
+}  // namespace hostnet

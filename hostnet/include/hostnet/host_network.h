@@ -1,0 +1,54 @@
+// What the wizard asks of the PC's own network side. The pages hold a
+// HostNetwork& and rely only on these results: LinuxHostNetwork is the real
+// binding, FakeHostNetwork (target hostnet_fakes) the one tests use.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "hostnet/adapter.h"
+#include "hostnet/icmp_echo.h"
+
+namespace hostnet {
+
+class HostNetwork {
+ public:
+  virtual ~HostNetwork() = default;
+
+  // Replaces `adapterList` with the PC's adapters. On failure the list is left
+  // empty, `errorText` holds the system's text for the failure (the caller
+  // shows it with the information icon) and the result is false.
+  virtual bool RefreshAdapterList(AdapterList& adapterList, std::string& errorText) = 0;
+
+  // 0 unknown, 1 Windows 95, 2 Windows 98/ME, 3 NT 3.51, 4 NT 4.0,
+  // 5 Windows 2000, 6 XP, 7 Server 2003, 8 later NT. Always 0 on Linux, so
+  // the Windows 95/98/ME paths (ClearStaticAddresses9x, restart) never run.
+  virtual int GetOsVersionCode() = 0;
+  // True only on Windows XP with Service Pack 2 (the firewall exception).
+  virtual bool IsXpSp2() = 0;
+
+  // Appends the service name of each visible network card.
+  virtual bool ListNetworkCardServices(std::vector<std::string>& out) = 0;
+  // Appends the name of each network connection, as the switch expects it.
+  virtual bool ListConnectionNames(std::vector<std::string>& out) = 0;
+  // Switches every connection to DHCP, one process per connection, in
+  // parallel, bounded by two minutes. False when there is no connection, a
+  // process cannot be started or the limit passes. Blocks: call it from a worker.
+  virtual bool SwitchConnectionsToDhcp() = 0;
+  // Windows 95/98/ME only: every fixed TCP/IP address becomes "0.0.0.0".
+  virtual bool ClearStaticAddresses9x() = 0;
+  // Windows 95/98/ME only: writes the entry that starts the wizard once at
+  // the next logon and restarts the system.
+  virtual void ScheduleRestartAndReboot(const std::string& startDirectory) = 0;
+  // Releases and renews the DHCP lease of every interface, in parallel,
+  // bounded by two minutes. True only if every interface succeeded; false
+  // when there is no interface or no way to renew. Blocks: call it from a worker.
+  virtual bool RenewAllLeases() = 0;
+
+  // ICMP echo to a dotted address: up to three attempts of 500 ms.
+  // PingResult::CannotOpen means no ICMP socket could be opened; the page then
+  // shows kIcmpOpenFailureText and treats the address as free.
+  virtual PingResult PingAddress(const std::string& address) = 0;
+};
+
+}  // namespace hostnet

@@ -1,0 +1,89 @@
+// The HostNetwork binding for Linux: adapters from getifaddrs, DHCP state,
+// connections and the switch to DHCP from NetworkManager (nmcli), lease
+// renewal through NetworkManager, systemd-networkd or dhclient, and the ICMP
+// echo of icmp_echo.h.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hostnet/host_network.h"
+#include "hostnet/process.h"
+#include "hostnet/system_services.h"
+
+namespace hostnet {
+
+// One interface that is up, not loopback, with an IPv4 address.
+struct InterfaceAddress {
+  std::string name;
+  std::string address;  // first IPv4 address, dotted
+  std::string mask;     // dotted
+};
+
+// getifaddrs: the first IPv4 address of each interface that is up and not
+// loopback, in the system's order. False with the system's error text on failure.
+bool ReadUpIPv4Interfaces(std::vector<InterfaceAddress>& out, std::string& errorText);
+// Names of the interfaces that are up and not loopback (with or without an address).
+std::vector<std::string> ReadUpInterfaceNames();
+
+// How leases are released and renewed on this machine.
+enum class LeaseTool { None, NetworkManager, Networkd, Dhclient };
+
+struct LinuxHostNetworkOptions {
+  double timingScale = 1.0;                  // multiplies the two-minute and query limits
+  ProcessStarter* processStarter = nullptr;  // null: PosixProcessStarter
+  FileProbe* files = nullptr;                // null: LocalFileProbe
+  // Replace the interface readers (tests); null: the functions above.
+  std::function<bool(std::vector<InterfaceAddress>&, std::string&)> readInterfaces;
+  std::function<std::vector<std::string>()> upInterfaceNames;
+};
+
+class LinuxHostNetwork final : public HostNetwork {
+ public:
+  explicit LinuxHostNetwork(LinuxHostNetworkOptions options = {});
+
+  // DHCP state per adapter: NetworkManager's ipv4.method of the connection
+  // active on it ("manual" is fixed, anything else DHCP). Where
+  // NetworkManager does not run or does not manage the adapter, nothing here
+  // can switch it, so it counts as DHCP and the user is not asked.
+  bool RefreshAdapterList(AdapterList& adapterList, std::string& errorText) override;
+  int GetOsVersionCode() override { return 0; }
+  bool IsXpSp2() override { return false; }
+  // Ethernet and Wi-Fi devices that NetworkManager manages. False without it.
+  bool ListNetworkCardServices(std::vector<std::string>& out) override;
+  // Names of the active Ethernet and Wi-Fi connections. False without NetworkManager.
+  bool ListConnectionNames(std::vector<std::string>& out) override;
+  // Per connection, in parallel: "nmcli connection modify id <name>
+  // ipv4.method auto ipv4.addresses '' ipv4.gateway ''" and, when that
+  // succeeded, "nmcli connection up id <name>" to apply it now.
+  bool SwitchConnectionsToDhcp() override;
+  // The Windows 95/98/ME reset has no meaning here: false, nothing changes.
+  bool ClearStaticAddresses9x() override { return false; }
+  // Never restarts this machine: the version code is 0, so no page calls it.
+  void ScheduleRestartAndReboot(const std::string&) override {}
+  bool RenewAllLeases() override;
+  PingResult PingAddress(const std::string& address) override;
+
+  // Which tool RenewAllLeases uses: NetworkManager when it runs, else
+  // systemd-networkd when it runs, else dhclient when installed.
+  LeaseTool DetectLeaseTool();
+  // The chains RenewAllLeases runs for `tool` (one per interface).
+  std::vector<ProcessChain> LeaseChains(LeaseTool tool);
+
+ private:
+  bool NetworkManagerRunning();
+  std::string DhclientPath();
+
+  LinuxHostNetworkOptions options_;
+  PosixProcessStarter posixStarter_;
+  LocalFileProbe localFiles_;
+  ProcessStarter* starter_;
+  FileProbe* files_;
+};
+
+// Splits one line of nmcli's terse output (-t) at unescaped colons and
+// undoes its escapes ("\:" and "\\").
+std::vector<std::string> SplitTerseLine(const std::string& line);
+
+}  // namespace hostnet
