@@ -1,0 +1,252 @@
+// Turns dialog templates into widgets.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QStringList>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QValidator>
+#include <vector>
+
+#include "resources/dialog_templates.h"
+
+namespace {
+
+// ES_UPPERCASE: letters typed or pasted become upper case; nothing is refused.
+class UpperCaseValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
+
+int MulDiv(int value, int numerator, int denominator) {
+  // Rounded to nearest, as the Windows conversion does.
+  const long long product = static_cast<long long>(value) * numerator;
+  const long long half = denominator / 2;
+  return static_cast<int>(product >= 0 ? (product + half) / denominator
+                                       : (product - half) / denominator);
+}
+
+QTreeWidget* MakeReportList(const ControlTemplate& c, QWidget* parent) {
+  auto* list = new QTreeWidget(parent);
+  list->setRootIsDecorated(false);
+  list->setItemsExpandable(false);
+  list->setUniformRowHeights(true);
+  list->setAllColumnsShowFocus(true);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setSelectionMode((c.flags & ControlFlag::SingleSelection)
+                             ? QAbstractItemView::SingleSelection
+                             : QAbstractItemView::ExtendedSelection);
+  list->setColumnCount(0);
+  list->header()->setStretchLastSection(false);
+  list->header()->setSectionsMovable(false);
+  return list;
+}
+
+QWidget* MakeDefault(const ControlTemplate& c, QWidget* parent) {
+  switch (c.kind) {
+    case ControlKind::Static:
+    case ControlKind::Bitmap:
+      return new QLabel(parent);
+    case ControlKind::Picture: {
+      auto* label = new QLabel(parent);
+      label->setScaledContents(true);
+      return label;
+    }
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton:
+      return new QPushButton(parent);
+    case ControlKind::OwnerDrawButton: {
+      auto* button = new QPushButton(parent);
+      button->setFlat(true);
+      return button;
+    }
+    case ControlKind::CheckBox:
+      return new QCheckBox(parent);
+    case ControlKind::RadioButton:
+      return new QRadioButton(parent);
+    case ControlKind::GroupBox:
+      return new QGroupBox(parent);
+    case ControlKind::Edit:
+    case ControlKind::HexEdit:
+      return new QLineEdit(parent);
+    case ControlKind::ComboBox:
+      return new QComboBox(parent);
+    case ControlKind::ListView:
+    case ControlKind::SortListView:
+      return MakeReportList(c, parent);
+    case ControlKind::ProgressBar: {
+      auto* bar = new QProgressBar(parent);
+      bar->setRange(0, 100);
+      bar->setValue(0);
+      bar->setTextVisible(false);
+      return bar;
+    }
+    case ControlKind::IpAddress: {
+      auto* edit = new QLineEdit(parent);
+      edit->setInputMask(QStringLiteral("000.000.000.000"));
+      return edit;
+    }
+    case ControlKind::RichEdit:
+      return new QTextEdit(parent);
+  }
+  return new QWidget(parent);
+}
+
+Qt::Alignment StaticAlignment(unsigned flags) {
+  Qt::Alignment a = (flags & ControlFlag::CenterImage) ? Qt::AlignVCenter : Qt::AlignTop;
+  if (flags & ControlFlag::Center)
+    a |= Qt::AlignHCenter;
+  else if (flags & ControlFlag::Right)
+    a |= Qt::AlignRight;
+  else
+    a |= Qt::AlignLeft;
+  return a;
+}
+
+void ApplyText(const ControlTemplate& c, QWidget* w) {
+  const QString text = QString::fromUtf8(c.text ? c.text : "");
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    label->setText(text);
+    if (c.kind == ControlKind::Static) {
+      // Statics show '&' literally here: none of the texts uses a mnemonic.
+      label->setTextFormat(Qt::PlainText);
+      label->setWordWrap(!(c.flags & ControlFlag::CenterImage));
+      label->setAlignment(StaticAlignment(c.flags));
+    }
+  } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    if (!text.isEmpty()) {
+      QStringList items = text.split(QLatin1Char('\n'));
+      if (c.flags & ControlFlag::Sorted) items.sort(Qt::CaseInsensitive);
+      combo->addItems(items);
+      combo->setCurrentIndex(-1);
+    }
+  } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    button->setText(text);
+  } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+    box->setTitle(text);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    if (!text.isEmpty()) edit->setText(text);
+  }
+}
+
+void ApplyStyle(const ControlTemplate& c, QWidget* w) {
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    if (c.flags & ControlFlag::Password) edit->setEchoMode(QLineEdit::Password);
+    if (c.flags & ControlFlag::ReadOnly) edit->setReadOnly(true);
+    if ((c.flags & ControlFlag::UpperCase) && !edit->validator())
+      edit->setValidator(new UpperCaseValidator(edit));
+    if ((c.flags & ControlFlag::Number) && !edit->validator())
+      edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+  } else if (auto* text = qobject_cast<QTextEdit*>(w)) {
+    text->setReadOnly(c.flags & ControlFlag::ReadOnly);
+  } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+    if (c.kind == ControlKind::DefPushButton) button->setDefault(true);
+  }
+  if (c.flags & ControlFlag::Transparent) w->setAttribute(Qt::WA_TranslucentBackground);
+  w->setFocusPolicy((c.flags & ControlFlag::TabStop) ? Qt::StrongFocus
+                    : (c.kind == ControlKind::Static || c.kind == ControlKind::Bitmap ||
+                       c.kind == ControlKind::GroupBox || c.kind == ControlKind::Picture ||
+                       c.kind == ControlKind::ProgressBar)
+                        ? Qt::NoFocus
+                        : w->focusPolicy());
+}
+
+// Auto radio buttons: a click checks the button and clears the other radios of
+// its group, as Windows does; setChecked() changes only the one button, so a
+// page can clear every radio of a group.
+void LinkRadioGroups(const std::vector<std::pair<int, QRadioButton*>>& radios) {
+  for (const auto& [group, radio] : radios) {
+    radio->setAutoExclusive(false);
+    std::vector<QPointer<QRadioButton>> others;
+    for (const auto& [g, r] : radios)
+      if (g == group && r != radio) others.emplace_back(r);
+    QObject::connect(radio, &QAbstractButton::clicked, radio, [radio, others] {
+      radio->setChecked(true);
+      for (const auto& other : others)
+        if (other) other->setChecked(false);
+    });
+  }
+}
+
+}  // namespace
+
+QFont DialogFont() {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);  // 8 points at 96 dots per inch
+  return font;
+}
+
+QSize DialogBaseUnits(const QFont& font) {
+  const QFontMetrics fm(font);
+  const int letters =
+      fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return QSize((letters / 26 + 1) / 2, fm.height());
+}
+
+QRect DialogUnitsToPixels(const QRect& du, const QSize& base) {
+  return QRect(MulDiv(du.x(), base.width(), 4), MulDiv(du.y(), base.height(), 8),
+               MulDiv(du.width(), base.width(), 4), MulDiv(du.height(), base.height(), 8));
+}
+
+QWidget* PopulateDialog(const DialogTemplate& dlg, QWidget* dialog, const QFont& dialogFont,
+                        const ControlFactory& factory) {
+  const QSize base = DialogBaseUnits(dialogFont);
+  dialog->setFont(dialogFont);
+  const QRect size = DialogUnitsToPixels(QRect(0, 0, dlg.widthDu, dlg.heightDu), base);
+  dialog->setMinimumSize(size.size());
+  dialog->resize(size.size());
+
+  std::vector<std::pair<int, QRadioButton*>> radios;
+  std::vector<QWidget*> groupBoxes;
+  int group = 0;
+  int index = 0;
+  for (const ControlTemplate& c : dlg.controls) {
+    if (c.flags & ControlFlag::Group) ++group;
+    QWidget* w = factory ? factory(c, dialog) : nullptr;
+    if (!w) w = MakeDefault(c, dialog);
+    if (w->parentWidget() != dialog) w->setParent(dialog);
+    w->setObjectName(c.id == kNoControlId ? QStringLiteral("static%1").arg(index)
+                                          : QString::number(c.id));
+    w->setFont(dialogFont);
+    ApplyText(c, w);
+    ApplyStyle(c, w);
+    QRect r = DialogUnitsToPixels(QRect(c.x, c.y, c.w, c.h), base);
+    if (c.kind == ControlKind::ComboBox) r.setHeight(w->sizeHint().height());
+    w->setGeometry(r);
+    w->setEnabled(!(c.flags & ControlFlag::Disabled));
+    // Shown explicitly so that isHidden() tells the template's state even
+    // before the dialog itself is shown.
+    w->setVisible(!(c.flags & ControlFlag::Hidden));
+    if (auto* radio = qobject_cast<QRadioButton*>(w)) radios.emplace_back(group, radio);
+    if (c.kind == ControlKind::GroupBox) groupBoxes.push_back(w);
+    ++index;
+  }
+  LinkRadioGroups(radios);
+  // Group boxes frame other controls; keep them underneath so those stay visible
+  // and clickable.
+  for (auto it = groupBoxes.rbegin(); it != groupBoxes.rend(); ++it) (*it)->lower();
+  return dialog;
+}
+
+QWidget* BuildDialog(const DialogTemplate& dlg, QWidget* parent, const QFont& dialogFont,
+                     const ControlFactory& factory) {
+  auto* dialog = new QWidget(parent);
+  dialog->setWindowTitle(QString::fromUtf8(dlg.caption));
+  return PopulateDialog(dlg, dialog, dialogFont, factory);
+}

@@ -1,0 +1,118 @@
+#include "wizard/controls/ip_address_ctrl.h"
+
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStringList>
+
+namespace {
+
+// Moves on to the next field when a dot is typed or the field holds three digits.
+class FieldEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  QLineEdit* next = nullptr;
+  QLineEdit* previous = nullptr;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->text() == QLatin1String(".")) {
+      if (next && !text().isEmpty()) {
+        next->setFocus();
+        next->selectAll();
+      }
+      return;
+    }
+    if (event->key() == Qt::Key_Backspace && cursorPosition() == 0 && previous) {
+      previous->setFocus();
+      previous->end(false);
+      return;
+    }
+    QLineEdit::keyPressEvent(event);
+    if (next && text().size() == 3 && cursorPosition() == 3 && !event->text().isEmpty() &&
+        event->text().at(0).isDigit()) {
+      next->setFocus();
+      next->selectAll();
+    }
+  }
+};
+
+}  // namespace
+
+IpAddressCtrl::IpAddressCtrl(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  FieldEdit* previous = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    auto* field = new FieldEdit(this);
+    field->setObjectName(QStringLiteral("field%1").arg(i));
+    field->setValidator(new QIntValidator(0, 255, field));
+    field->setMaxLength(3);
+    field->setAlignment(Qt::AlignCenter);
+    field->setFrame(false);
+    if (i > 0) layout->addWidget(new QLabel(QStringLiteral("."), this));
+    layout->addWidget(field, 1);
+    if (previous) {
+      previous->next = field;
+      field->previous = previous;
+    }
+    previous = field;
+    fields_[i] = field;
+  }
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Base);
+  setFocusProxy(fields_[0]);
+}
+
+void IpAddressCtrl::setAddress(std::uint32_t hostOrder) {
+  for (int i = 0; i < 4; ++i)
+    fields_[i]->setText(QString::number((hostOrder >> (24 - 8 * i)) & 0xFF));
+}
+
+std::array<int, 4> IpAddressCtrl::fields() const {
+  std::array<int, 4> values{};
+  for (int i = 0; i < 4; ++i) {
+    bool ok = false;
+    const int v = fields_[i]->text().toInt(&ok);
+    values[i] = ok ? qBound(0, v, 255) : 0;
+  }
+  return values;
+}
+
+std::uint32_t IpAddressCtrl::address() const {
+  const auto f = fields();
+  return (std::uint32_t(f[0]) << 24) | (std::uint32_t(f[1]) << 16) | (std::uint32_t(f[2]) << 8) |
+         std::uint32_t(f[3]);
+}
+
+QString IpAddressCtrl::addressText() const {
+  const auto f = fields();
+  return QStringLiteral("%1.%2.%3.%4").arg(f[0]).arg(f[1]).arg(f[2]).arg(f[3]);
+}
+
+bool IpAddressCtrl::setAddressText(const QString& text) {
+  const QStringList parts = text.split(QLatin1Char('.'));
+  if (parts.size() != 4) return false;
+  std::uint32_t value = 0;
+  for (const QString& part : parts) {
+    bool ok = false;
+    const int v = part.toInt(&ok);
+    if (!ok || v < 0 || v > 255) return false;
+    value = (value << 8) | std::uint32_t(v);
+  }
+  setAddress(value);
+  return true;
+}
+
+void IpAddressCtrl::clear() {
+  for (QLineEdit* f : fields_) f->clear();
+}
+
+bool IpAddressCtrl::isBlank() const {
+  for (QLineEdit* f : fields_)
+    if (!f->text().isEmpty()) return false;
+  return true;
+}
