@@ -1,0 +1,186 @@
+// PSISendResp against the test print server on loopback.
+#include <chrono>
+#include <set>
+
+#include "loopback_fixture.h"
+
+namespace {
+
+using psitest::FindDevices;
+using psitest::LoopbackTest;
+
+constexpr const char* kId = "GP1A2B3C";
+
+class ExchangeTest : public LoopbackTest {
+ protected:
+  // One device, discovered, with replies cut into datagrams of `payload` bytes.
+  void StartWithDevice(std::size_t payload = 1400, qvrsim::Faults faults = {},
+                       std::vector<std::string> locals = {"127.0.0.1"}) {
+    auto spec = qvrsim::DeviceSpec::make(kId, "Office");
+    spec.replyDatagramPayload = payload;
+    spec.faults = faults;
+    ASSERT_TRUE(sim_.addDevice(spec));
+    StartServer(std::move(locals));
+    ASSERT_EQ(FindDevices().ids, std::vector<std::string>{kId});
+    sim_.clearRecords();
+  }
+  int Sends() const { return sim_.requestCount(kId, "9100"); }
+};
+
+TEST_F(ExchangeTest, ReturnsTheWholeReplyOfOneDatagram) {
+  StartWithDevice();
+  ASSERT_EQ(Send(kId, "9100:\r\n"), PSI_OK);
+  EXPECT_GT(replyLength_, 0);
+  EXPECT_LE(replyLength_, 1400);
+  EXPECT_NE(ReplyText().find("0001 : Office\r\n"), std::string::npos) << ReplyText();
+  EXPECT_EQ(Sends(), 1);
+  // Addressed with the identifier's first eight bytes.
+  const auto requests = sim_.requests(kId);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, kId);
+  EXPECT_EQ(requests[0].payload, "9100:\r\n");
+}
+
+TEST_F(ExchangeTest, JoinsAReplyOfManyDatagrams) {
+  StartWithDevice(1400);
+  ASSERT_EQ(Send(kId, "9100:\r\n"), PSI_OK);
+  const std::string whole = ReplyText();
+  ASSERT_GT(whole.size(), 200u);
+
+  // The same reply cut into 64-byte datagrams comes out the same.
+  sim_.updateDevice(kId, [](qvrsim::DeviceSpec& spec) { spec.replyDatagramPayload = 64; });
+  ASSERT_EQ(Send(kId, "9100:\r\n"), PSI_OK);
+  EXPECT_EQ(ReplyText(), whole);
+  EXPECT_EQ(Sends(), 2);
+}
+
+TEST_F(ExchangeTest, SendsALongRequestInPiecesOf384Bytes) {
+  StartWithDevice();
+  std::string request = "9204:";
+  while (request.size() < 800) request += "7000 : HomeNet\r\n";
+  ASSERT_EQ(Send(kId, request), PSI_OK);
+  const auto requests = sim_.requests(kId);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].payload, request);
+  ASSERT_EQ(requests[0].datagrams.size(), 3u);
+  EXPECT_EQ(requests[0].datagrams[0].size(), 396u);
+  EXPECT_EQ(requests[0].datagrams[1].size(), 396u);
+  EXPECT_EQ(requests[0].datagrams[2].size(), 12 + request.size() - 768);
+}
+
+TEST_F(ExchangeTest, SendsTheRequestAgainWhenAReplyDatagramIsLost) {
+  qvrsim::Faults faults;
+  faults.loseDatagram = 2;
+  faults.faultyReplies = 1;
+  StartWithDevice(64, faults);
+  ASSERT_EQ(Send(kId, "9100:\r\n"), PSI_OK);
+  EXPECT_EQ(Sends(), 2);
+  EXPECT_NE(ReplyText().find("0001 : Office\r\n"), std::string::npos);
+}
+
+TEST_F(ExchangeTest, SendsAgainAfterADuplicatedDatagramAndUsesTheCleanReply) {
+  qvrsim::Faults faults;
+  faults.duplicateDatagram = 1;
+  faults.faultyReplies = 1;
+  StartWithDevice(64, faults);
+  ASSERT_EQ(Send(kId, "9100:\r\n"), PSI_OK);
+  EXPECT_EQ(Sends(), 2);
+  EXPECT_NE(ReplyText().find("0001 : Office\r\n"), std::string::npos);
+}
+
+TEST_F(ExchangeTest, FailsAfterFourSendsWhenEveryReplyIsFaulty) {
+  struct Case {
+    const char* what;
+    qvrsim::Faults faults;
+    std::size_t payload = 64;
+  };
+  Case status1{"status 1", {}};
+  status1.faults.status = 1;
+  Case duplicate{"a datagram twice", {}};
+  duplicate.faults.duplicateDatagram = 1;
+  Case oversize{"datagrams longer than 3072 bytes", {}};
+  oversize.payload = 3100;
+  oversize.faults.oversizeReplyBytes = 4000;
+  StartWithDevice();
+  for (const Case& c : {status1, duplicate, oversize}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(sim_.setFaults(kId, c.faults));
+    ASSERT_TRUE(sim_.updateDevice(
+        kId, [&](qvrsim::DeviceSpec& spec) { spec.replyDatagramPayload = c.payload; }));
+    sim_.clearRecords();
+    EXPECT_EQ(Send(kId, "9100:\r\n"), FAIL);
+    // The fourth sending is not waited for, but it does go out.
+    EXPECT_TRUE(sim_.waitForRequests(kId, "9100", 4, std::chrono::seconds(5)));
+    EXPECT_EQ(Sends(), 4);
+  }
+}
+
+TEST_F(ExchangeTest, NeverWritesPastTheReplyArea) {
+  qvrsim::Faults faults;
+  faults.oversizeReplyBytes = kPsiReplyAreaSize + 1000;
+  StartWithDevice(3059, faults);
+  // The caller's area followed by a guard region.
+  std::vector<char> buffer(kPsiReplyAreaSize + 8192, '\x5A');
+  int length = -1;
+  const std::string request = "9100:\r\n";
+  EXPECT_EQ(PSISendResp(kId, request.data(), static_cast<int>(request.size()), buffer.data(),
+                        &length),
+            FAIL);
+  for (std::size_t i = kPsiReplyAreaSize; i < buffer.size(); ++i) {
+    ASSERT_EQ(buffer[i], '\x5A') << "byte " << i << " past the area was written";
+  }
+  EXPECT_EQ(Sends(), 4);
+}
+
+TEST_F(ExchangeTest, GivesASilentServerUpAtTheDeadline) {
+  qvrsim::Faults faults;
+  faults.silent = true;
+  StartWithDevice(1400, faults);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Send(kId, "9100:\r\n"), FAIL);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  // 9 s and 14 s of waiting pass; the third attempt is cut short at 40 s.
+  EXPECT_GE(elapsed, PSIScaled(std::chrono::milliseconds(40000)));
+  EXPECT_EQ(Sends(), 3);
+}
+
+TEST_F(ExchangeTest, AnAddressThatCannotBeBoundDoesNotStopTheOther) {
+  // 192.0.2.1 (documentation range) is not on this host: its worker's bind fails.
+  StartWithDevice(64, {}, {"192.0.2.1", "127.0.0.1"});
+  ASSERT_EQ(Send(kId, "9100:\r\n"), PSI_OK);
+  EXPECT_NE(ReplyText().find("0001 : Office\r\n"), std::string::npos);
+  EXPECT_EQ(Sends(), 1);
+}
+
+TEST_F(ExchangeTest, TwoWorkersBothAskAndTheReplyIsWhole) {
+  StartWithDevice(64, {}, {"127.0.0.1", "127.0.0.2"});
+  ASSERT_EQ(Send(kId, "9100:\r\n"), PSI_OK);
+  EXPECT_NE(ReplyText().find("0001 : Office\r\n"), std::string::npos);
+  EXPECT_EQ(static_cast<int>(ReplyText().size()), replyLength_);
+  EXPECT_TRUE(sim_.waitForRequests(kId, "9100", 2, std::chrono::seconds(5)));
+  std::set<std::string> sources;
+  for (const auto& r : sim_.requests(kId)) sources.insert(r.sourceAddress);
+  EXPECT_EQ(sources, (std::set<std::string>{"127.0.0.1", "127.0.0.2"}));
+}
+
+TEST_F(ExchangeTest, FailsWithoutAnyUsableLocalAddress) {
+  StartWithDevice();
+  PsiSettings settings = PSIGetSettings();
+  settings.localAddresses = {"192.0.2.1"};
+  PSISetSettings(settings);
+  EXPECT_EQ(Send(kId, "9100:\r\n"), FAIL);
+  EXPECT_EQ(Sends(), 0);
+}
+
+TEST_F(ExchangeTest, RefusesRequestsItCannotFrame) {
+  StartWithDevice();
+  std::vector<char> reply(kPsiReplyAreaSize);
+  int length = 0;
+  const std::string tooLong(65536, 'x');
+  EXPECT_EQ(PSISendResp(kId, tooLong.data(), 65536, reply.data(), &length), FAIL);
+  EXPECT_EQ(PSISendResp(kId, "9100:", -1, reply.data(), &length), FAIL);
+  EXPECT_EQ(PSISendResp(kId, "9100:", 5, nullptr, &length), FAIL);
+  EXPECT_EQ(sim_.allRequests().size(), 0u);
+}
+
+}  // namespace
