@@ -21,7 +21,12 @@ inline constexpr std::chrono::milliseconds kReplyDatagramPause{200};
 inline constexpr std::chrono::milliseconds kDiscoveryRepeatInterval{1000};
 inline constexpr int kDiscoveryRepeats = 2;
 inline constexpr std::chrono::milliseconds kDiscoveryIdleEnd{12000};
-inline constexpr int kExchangeReceiveBuffer = 16240;
+// Room for a whole reply of full-sized datagrams. Linux counts each
+// datagram's buffer overhead against this limit as well, and a 3072-byte
+// datagram that arrives in three Ethernet fragments costs several times its
+// payload, so 16 KiB would hold only part of a 20 KiB reply while the worker
+// pauses between datagrams.
+inline constexpr int kExchangeReceiveBuffer = 256 * 1024;
 // The discovery socket holds the answers of every print server at once: they
 // all answer within moments of each request, and a 10 KiB buffer was seen to
 // drop four in five of 384 answers before the worker could read them.

@@ -10,6 +10,8 @@ using psitest::FindDevices;
 using psitest::LoopbackTest;
 
 constexpr const char* kId = "GP1A2B3C";
+// The largest payload a reply datagram can carry.
+constexpr std::size_t kMaxPayload = 3072 - 13;
 
 class ExchangeTest : public LoopbackTest {
  protected:
@@ -52,6 +54,16 @@ TEST_F(ExchangeTest, JoinsAReplyOfManyDatagrams) {
   ASSERT_EQ(Send(kId, "9100:\r\n"), PSI_OK);
   EXPECT_EQ(ReplyText(), whole);
   EXPECT_EQ(Sends(), 2);
+}
+
+TEST_F(ExchangeTest, ReceivesA20000ByteReplyInFullSizedDatagrams) {
+  qvrsim::Faults faults;
+  faults.oversizeReplyBytes = 20000;
+  StartWithDevice(kMaxPayload, faults);
+  ASSERT_EQ(Send(kId, "9100:\r\n"), PSI_OK);
+  EXPECT_EQ(replyLength_, 20000);
+  EXPECT_NE(ReplyText().find("0001 : Office\r\n"), std::string::npos);
+  EXPECT_EQ(Sends(), 1);
 }
 
 TEST_F(ExchangeTest, SendsALongRequestInPiecesOf384Bytes) {
