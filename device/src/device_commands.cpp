@@ -46,9 +46,8 @@ int SendDiscardingReply(const std::string& deviceId, std::string_view request) {
 int WriteSettings(const std::string& deviceId, const std::string& request,
                   std::stop_token stop) {
   if (deviceId.empty() || request.empty()) return COMMAND_BAD_ARGUMENT;
-  const int sent = SendDiscardingReply(deviceId, request);
-  if (sent == COMMAND_EXCEPTION) return sent;
-  if (sent != COMMAND_OK) return COMMAND_FAILED;
+  // Any failure of the write itself, an exception included, is reported as -1.
+  if (SendDiscardingReply(deviceId, request) != COMMAND_OK) return COMMAND_FAILED;
   return ApplyDeviceConfig(deviceId, std::move(stop));
 }
 

@@ -150,9 +150,28 @@ TEST_F(DeviceCommandsTest, shouldWriteAddressSettingsThatAReadShowsApplied) {
 
 TEST_F(DeviceCommandsTest, shouldPauseAfterApplyingSettings) {
   StartWith({Office()});
-  const auto start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(ApplyDeviceConfig(kId), COMMAND_OK);
   EXPECT_GE(std::chrono::steady_clock::now() - start, PSIScaled(kApplyPause));
+
+  start = std::chrono::steady_clock::now();
+  ASSERT_EQ(WriteAddressConfig(kId, DeviceConfig{}), COMMAND_OK);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, PSIScaled(kApplyPause));
+
+  start = std::chrono::steady_clock::now();
+  ASSERT_EQ(StartSiteSurvey(kId, 8000), COMMAND_OK);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, PSIScaled(8000ms));
+}
+
+TEST_F(DeviceCommandsTest, shouldCutThePauseShortWhenAskedToStop) {
+  StartWith({Office()});
+  std::stop_source stop;
+  stop.request_stop();
+  // The settings went out, but nothing says they are in use yet.
+  EXPECT_EQ(ApplyDeviceConfig(kId, stop.get_token()), COMMAND_FAILED);
+  EXPECT_EQ(sim_.requestCount(kId, "9201"), 1);
+  EXPECT_EQ(StartSiteSurvey(kId, 8000, stop.get_token()), COMMAND_FAILED);
+  EXPECT_EQ(StartSiteSurvey(kId, 0, stop.get_token()), COMMAND_OK) << "no pause to cut";
 }
 
 TEST_F(DeviceCommandsTest, shouldReportConnectReadyOnlyAfterMatchingWirelessSettings) {
