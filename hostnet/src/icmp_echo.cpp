@@ -57,13 +57,16 @@ std::uint16_t NextIdentifier() {
   return static_cast<std::uint16_t>(counter.fetch_add(0x9E37) ^ static_cast<std::uint32_t>(::getpid()));
 }
 
-bool IsUnicast(in_addr_t networkOrder) {
-  const std::uint32_t a = ntohl(networkOrder);
-  if (a == INADDR_ANY || a == INADDR_BROADCAST) return false;
-  return (a & 0xF0000000u) != 0xE0000000u;  // not multicast
-}
-
 }  // namespace
+
+std::optional<std::uint32_t> PingTarget(const std::string& address) {
+  in_addr parsed{};
+  if (address.empty() || address.size() > 15 || ::inet_aton(address.c_str(), &parsed) == 0) return std::nullopt;
+  const std::uint32_t a = ntohl(parsed.s_addr);
+  // A broadcast or multicast echo would be answered by every host there.
+  if (a == INADDR_ANY || a == INADDR_BROADCAST || (a & 0xF0000000u) == 0xE0000000u) return std::nullopt;
+  return a;
+}
 
 std::uint16_t IcmpChecksum(std::span<const std::uint8_t> bytes) {
   std::uint32_t sum = 0;
@@ -103,10 +106,10 @@ bool ParseEchoReply(std::span<const std::uint8_t> packet, bool withIpHeader, Ech
 }
 
 PingResult PingAddress(const std::string& address, const PingOptions& options) {
+  const auto targetAddress = PingTarget(address);
+  if (!targetAddress) return PingResult::NoReply;
   in_addr target{};
-  if (address.size() > 15 || ::inet_aton(address.c_str(), &target) == 0 || !IsUnicast(target.s_addr)) {
-    return PingResult::NoReply;
-  }
+  target.s_addr = htonl(*targetAddress);
   bool raw = false;
   Socket socket(OpenIcmpSocket(options.socketKind, raw));
   if (socket.fd() < 0) return PingResult::CannotOpen;

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ struct PingOptions {
 // Other ICMP traffic is ignored. Never sends to 0.0.0.0, broadcast or
 // multicast addresses: those give NoReply at once.
 PingResult PingAddress(const std::string& address, const PingOptions& options = {});
+
+// The address PingAddress sends to (host byte order): at most 15 characters,
+// inet_aton rules, and neither 0.0.0.0, the broadcast address nor multicast.
+std::optional<std::uint32_t> PingTarget(const std::string& address);
 
 // 16-bit ones' complement checksum of the ICMP message.
 std::uint16_t IcmpChecksum(std::span<const std::uint8_t> bytes);

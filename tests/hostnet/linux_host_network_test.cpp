@@ -1,0 +1,244 @@
+#include "hostnet/linux_host_network.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "hostnet/fake_process.h"
+#include "hostnet/fake_windows_services.h"
+
+namespace hostnet {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A NetworkManager that answers nmcli from a table; programs not in the
+// table fail to start (as on a machine without them).
+class FakeNmcli {
+ public:
+  std::map<std::string, FakeProgram> commands;
+
+  FakeProcessStarter::Rule Rule() {
+    return [this](const ProcessSpec& spec) {
+      const auto it = commands.find(JoinedCommand(spec));
+      if (it != commands.end()) return it->second;
+      FakeProgram missing;
+      missing.failsToStart = true;
+      return missing;
+    };
+  }
+  void Answer(const std::string& command, std::string output, int status = 0) {
+    commands[command] = FakeProgram{false, status, 0ms, std::move(output)};
+  }
+  void Runs(const std::string& command, int status = 0, std::chrono::milliseconds runTime = 0ms) {
+    commands[command] = FakeProgram{false, status, runTime, ""};
+  }
+};
+
+class LinuxHostNetworkTest : public ::testing::Test {
+ protected:
+  LinuxHostNetworkTest() : starter(nm.Rule()) {}
+
+  LinuxHostNetwork Make(std::vector<InterfaceAddress> interfaces = {}, std::vector<std::string> up = {}) {
+    LinuxHostNetworkOptions options;
+    options.timingScale = 0.005;
+    options.processStarter = &starter;
+    options.files = &files;
+    options.readInterfaces = [interfaces](std::vector<InterfaceAddress>& out, std::string&) {
+      out = interfaces;
+      return true;
+    };
+    options.upInterfaceNames = [up] { return up; };
+    return LinuxHostNetwork(options);
+  }
+  std::vector<std::string> StartedCommands() const {
+    std::vector<std::string> out;
+    for (const auto& s : starter.Started()) out.push_back(JoinedCommand(s));
+    return out;
+  }
+  static bool Has(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+  }
+
+  FakeNmcli nm;
+  FakeProcessStarter starter;
+  FakeFileProbe files;
+};
+
+TEST_F(LinuxHostNetworkTest, shouldTakeTheDhcpStateFromTheActiveConnection) {
+  nm.Answer("nmcli -t -f DEVICE,UUID connection show --active",
+            "eth0:11111111-aaaa\nwlan0:22222222-bbbb\ndocker0:33333333-cccc\n");
+  nm.Answer("nmcli -g ipv4.method connection show uuid 11111111-aaaa", "manual\n");
+  nm.Answer("nmcli -g ipv4.method connection show uuid 22222222-bbbb", "auto\n");
+  nm.Answer("nmcli -g ipv4.method connection show uuid 33333333-cccc", "shared\n");
+  auto host = Make({{"eth0", "192.168.7.20", "255.255.255.0"},
+                    {"wlan0", "10.1.2.3", "255.255.0.0"},
+                    {"docker0", "172.17.0.1", "255.255.0.0"},
+                    {"tun9", "10.8.0.2", "255.255.255.255"}});
+  AdapterList adapters{{"stale", true, "1.1.1.1", "255.0.0.0"}};
+  std::string error;
+  ASSERT_TRUE(host.RefreshAdapterList(adapters, error));
+  EXPECT_EQ(adapters, (AdapterList{{"eth0", false, "192.168.7.20", "255.255.255.0"},
+                                   {"wlan0", true, "10.1.2.3", "255.255.0.0"},
+                                   {"docker0", true, "172.17.0.1", "255.255.0.0"},
+                                   {"tun9", true, "10.8.0.2", "255.255.255.255"}}));
+  EXPECT_FALSE(AllAdaptersUseDhcp(adapters));
+}
+
+TEST_F(LinuxHostNetworkTest, shouldCountAdaptersAsDhcpWhenNothingTells) {
+  auto host = Make({{"eth0", "192.168.7.20", "255.255.255.0"}});  // no nmcli at all
+  AdapterList adapters;
+  std::string error;
+  ASSERT_TRUE(host.RefreshAdapterList(adapters, error));
+  ASSERT_EQ(adapters.size(), 1u);
+  EXPECT_TRUE(adapters[0].dhcpEnabled);
+  EXPECT_TRUE(AllAdaptersUseDhcp(adapters));
+}
+
+TEST_F(LinuxHostNetworkTest, shouldReturnTheSystemTextAndAnEmptyListWhenAdaptersCannotBeRead) {
+  LinuxHostNetworkOptions options;
+  options.processStarter = &starter;
+  options.readInterfaces = [](std::vector<InterfaceAddress>& out, std::string& error) {
+    out.push_back({"eth0", "1.2.3.4", "255.0.0.0"});
+    error = "Cannot allocate memory";
+    return false;
+  };
+  LinuxHostNetwork host(options);
+  AdapterList adapters{{"old", true, "1.1.1.1", "255.0.0.0"}};
+  std::string error;
+  EXPECT_FALSE(host.RefreshAdapterList(adapters, error));
+  EXPECT_TRUE(adapters.empty());
+  EXPECT_EQ(error, "Cannot allocate memory");
+}
+
+TEST_F(LinuxHostNetworkTest, shouldReadRealAdaptersWithoutChangingAnything) {
+  // Read-only: getifaddrs and, where present, nmcli listings.
+  LinuxHostNetwork host;
+  AdapterList adapters;
+  std::string error;
+  ASSERT_TRUE(host.RefreshAdapterList(adapters, error)) << error;
+  for (const auto& a : adapters) {
+    EXPECT_NE(a.name, "lo");
+    EXPECT_NE(a.ipAddress.find('.'), std::string::npos);
+    EXPECT_NE(a.ipMask.find('.'), std::string::npos);
+  }
+  EXPECT_EQ(host.GetOsVersionCode(), 0);
+  EXPECT_FALSE(host.IsXpSp2());
+}
+
+TEST_F(LinuxHostNetworkTest, shouldListActiveCardConnectionsWithTheirNamesWhole) {
+  nm.Answer("nmcli -t -f NAME,TYPE connection show --active",
+            "Wired connection 1:802-3-ethernet\nCafe\\: \"guest\":802-11-wireless\nlo:loopback\ntun:tun\n");
+  auto host = Make();
+  std::vector<std::string> names;
+  EXPECT_TRUE(host.ListConnectionNames(names));
+  EXPECT_EQ(names, (std::vector<std::string>{"Wired connection 1", "Cafe: \"guest\""}));
+}
+
+TEST_F(LinuxHostNetworkTest, shouldSwitchEachConnectionWithItsOwnArgumentVector) {
+  nm.Answer("nmcli -t -f NAME,TYPE connection show --active",
+            "Wired connection 1:802-3-ethernet\n$(reboot); x:802-11-wireless\n");
+  for (const std::string name : {"Wired connection 1", "$(reboot); x"}) {
+    nm.Runs("nmcli connection modify id " + name + " ipv4.method auto ipv4.addresses  ipv4.gateway ");
+    nm.Runs("nmcli connection up id " + name);
+  }
+  auto host = Make();
+  EXPECT_TRUE(host.SwitchConnectionsToDhcp());
+  const auto started = starter.Started();
+  const auto modify = std::find_if(started.begin(), started.end(), [](const ProcessSpec& s) {
+    return s.arguments.size() > 3 && s.arguments[1] == "modify" && s.arguments[3] == "$(reboot); x";
+  });
+  ASSERT_NE(modify, started.end());
+  EXPECT_EQ(modify->program, "nmcli");
+  EXPECT_EQ(modify->arguments, (std::vector<std::string>{"connection", "modify", "id", "$(reboot); x", "ipv4.method",
+                                                         "auto", "ipv4.addresses", "", "ipv4.gateway", ""}));
+  EXPECT_TRUE(Has(StartedCommands(), "nmcli connection up id Wired connection 1"));
+}
+
+TEST_F(LinuxHostNetworkTest, shouldNotSwitchWithoutConnectionsAndFailOnAHang) {
+  auto host = Make();
+  EXPECT_FALSE(host.SwitchConnectionsToDhcp());  // no NetworkManager: nothing to switch
+  nm.Answer("nmcli -t -f NAME,TYPE connection show --active", "A:802-3-ethernet\nB:802-3-ethernet\n");
+  nm.Runs("nmcli connection modify id A ipv4.method auto ipv4.addresses  ipv4.gateway ");
+  nm.Runs("nmcli connection up id A");
+  nm.Runs("nmcli connection modify id B ipv4.method auto ipv4.addresses  ipv4.gateway ", 0, FakeProgram::kForever);
+  EXPECT_FALSE(host.SwitchConnectionsToDhcp());  // 120 s scaled to 0.6 s
+  ASSERT_EQ(starter.Killed().size(), 1u);
+  EXPECT_EQ(starter.Killed()[0].arguments[3], "B");
+  EXPECT_TRUE(Has(StartedCommands(), "nmcli connection up id A"));
+}
+
+TEST_F(LinuxHostNetworkTest, shouldChooseTheLeaseToolTheMachineHas) {
+  auto host = Make();
+  EXPECT_EQ(host.DetectLeaseTool(), LeaseTool::None);
+  files.files.insert("/usr/sbin/dhclient");
+  EXPECT_EQ(host.DetectLeaseTool(), LeaseTool::Dhclient);
+  files.files.insert("/run/systemd/netif/state");
+  EXPECT_EQ(host.DetectLeaseTool(), LeaseTool::Networkd);
+  nm.Answer("nmcli -t -f RUNNING general", "running\n");
+  EXPECT_EQ(host.DetectLeaseTool(), LeaseTool::NetworkManager);
+  nm.Answer("nmcli -t -f RUNNING general", "not running\n");
+  EXPECT_EQ(host.DetectLeaseTool(), LeaseTool::Networkd);
+}
+
+TEST_F(LinuxHostNetworkTest, shouldFailToRenewWithNoWayOrNoInterface) {
+  EXPECT_FALSE(Make({}, {"eth0"}).RenewAllLeases());  // no tool
+  files.files.insert("/sbin/dhclient");
+  EXPECT_FALSE(Make({}, {}).RenewAllLeases());  // no interface
+  EXPECT_TRUE(starter.Started().empty());
+}
+
+TEST_F(LinuxHostNetworkTest, shouldRenewOnlyAfterASuccessfulReleaseAndSucceedOnlyIfAllDid) {
+  files.files.insert("/sbin/dhclient");
+  const std::string files0 = "/sbin/dhclient -pf /run/dhclient.eth0.pid -lf /var/lib/dhcp/dhclient.eth0.leases";
+  const std::string files1 = "/sbin/dhclient -pf /run/dhclient.eth1.pid -lf /var/lib/dhcp/dhclient.eth1.leases";
+  nm.Runs(files0 + " -r eth0");
+  nm.Runs(files0 + " -1 eth0");
+  nm.Runs(files1 + " -r eth1", 1);  // the release fails
+  nm.Runs(files1 + " -1 eth1");
+  auto host = Make({}, {"eth0", "eth1", "../x"});
+  EXPECT_FALSE(host.RenewAllLeases());
+  const auto commands = StartedCommands();
+  EXPECT_TRUE(Has(commands, files0 + " -1 eth0"));
+  EXPECT_FALSE(Has(commands, files1 + " -1 eth1"));
+  EXPECT_EQ(commands.size(), 3u);  // the unsafe name got no command at all
+
+  nm.Runs(files1 + " -r eth1");
+  EXPECT_TRUE(host.RenewAllLeases());
+}
+
+TEST_F(LinuxHostNetworkTest, shouldRenewNetworkManagerDevicesInParallelWithinTheLimit) {
+  nm.Answer("nmcli -t -f RUNNING general", "running\n");
+  nm.Answer("nmcli -t -f DEVICE,TYPE,STATE device status",
+            "eth0:ethernet:connected\nwlan0:wifi:connecting (getting IP configuration)\n"
+            "eth1:ethernet:unavailable\nlo:loopback:unmanaged\n");
+  nm.Runs("nmcli device disconnect eth0");
+  nm.Runs("nmcli device connect eth0");
+  nm.Runs("nmcli device disconnect wlan0");
+  nm.Runs("nmcli device connect wlan0", 0, FakeProgram::kForever);
+  auto host = Make();
+  EXPECT_FALSE(host.RenewAllLeases());  // wlan0 hangs: killed at 0.6 s
+  ASSERT_EQ(starter.Killed().size(), 1u);
+  EXPECT_EQ(JoinedCommand(starter.Killed()[0]), "nmcli device connect wlan0");
+  EXPECT_FALSE(Has(StartedCommands(), "nmcli device disconnect eth1"));
+
+  nm.Runs("nmcli device connect wlan0");
+  EXPECT_TRUE(host.RenewAllLeases());
+}
+
+TEST_F(LinuxHostNetworkTest, shouldNeitherResetNorRestartOnLinux) {
+  auto host = Make();
+  EXPECT_FALSE(host.ClearStaticAddresses9x());
+  host.ScheduleRestartAndReboot("/tmp");
+  EXPECT_TRUE(starter.Started().empty());
+}
+
+TEST(SplitTerseLineTests, shouldUndoNmcliEscapes) {
+  EXPECT_EQ(SplitTerseLine("a:b"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(SplitTerseLine("Cafe\\: 2:wifi"), (std::vector<std::string>{"Cafe: 2", "wifi"}));
+  EXPECT_EQ(SplitTerseLine("back\\\\:x"), (std::vector<std::string>{"back\\", "x"}));
+  EXPECT_EQ(SplitTerseLine(":"), (std::vector<std::string>{"", ""}));
+}
+
+}  // namespace
+}  // namespace hostnet
