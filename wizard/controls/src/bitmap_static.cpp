@@ -54,7 +54,6 @@ void BitmapStatic::paintEvent(QPaintEvent*) {
   if (bitmap_.isNull()) {
     painter.fillRect(rect(), palette().color(QPalette::Button));
   } else {
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(rect(), bitmap_);
   }
   if (text_.isEmpty()) return;

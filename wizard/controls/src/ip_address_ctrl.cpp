@@ -1,7 +1,8 @@
 #include "wizard/controls/ip_address_ctrl.h"
 
 #include <QHBoxLayout>
-#include <QIntValidator>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,7 +50,10 @@ IpAddressCtrl::IpAddressCtrl(QWidget* parent) : QWidget(parent) {
   for (int i = 0; i < 4; ++i) {
     auto* field = new FieldEdit(this);
     field->setObjectName(QStringLiteral("field%1").arg(i));
-    field->setValidator(new QIntValidator(0, 255, field));
+    // 0 to 255; a value above is refused as it is typed.
+    field->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[0-9]{1,2})?")),
+        field));
     field->setMaxLength(3);
     field->setAlignment(Qt::AlignCenter);
     field->setFrame(false);

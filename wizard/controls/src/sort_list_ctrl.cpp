@@ -80,6 +80,11 @@ SortListCtrl::SortListCtrl(QWidget* parent) : QTreeWidget(parent) {
   setUniformRowHeights(true);
   setAllColumnsShowFocus(true);
   setSortingEnabled(false);  // rows are sorted by our own comparison only
+  // (which also made the headings unclickable; they must take clicks)
+  header_->setSectionsClickable(true);
+  header_->setSortIndicatorShown(false);
+  // Any width, as the user or the saved layout sets it.
+  header_->setMinimumSectionSize(0);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   connect(header_, &QHeaderView::sectionClicked, this, &SortListCtrl::columnClicked);
@@ -88,12 +93,13 @@ SortListCtrl::SortListCtrl(QWidget* parent) : QTreeWidget(parent) {
 bool SortListCtrl::setHeadings(const QString& headings) {
   int pos = 0;
   while (pos < headings.size()) {
-    const int comma = headings.indexOf(QLatin1Char(','), pos);
-    if (comma < 0) break;  // a pair without a comma ends the list
-    const QString name = headings.mid(pos, comma - pos);
-    int end = headings.indexOf(QLatin1Char(';'), comma + 1);
+    int end = headings.indexOf(QLatin1Char(';'), pos);
     if (end < 0) end = headings.size();
-    const Number width = ToNumber(QStringView(headings).mid(comma + 1, end - comma - 1));
+    const QStringView pair = QStringView(headings).mid(pos, end - pos);
+    const int comma = pair.indexOf(QLatin1Char(','));
+    if (comma < 0) break;  // a pair without a comma ends the list
+    const QString name = pair.left(comma).toString();
+    const Number width = ToNumber(pair.mid(comma + 1));
     bool ok = false;
     int pixels = width.negative ? 0 : width.magnitude.toInt(&ok);
     if (!ok) pixels = 0;
