@@ -141,6 +141,7 @@ TEST_F(ExchangeTest, NeverWritesPastTheReplyArea) {
   for (std::size_t i = kPsiReplyAreaSize; i < buffer.size(); ++i) {
     ASSERT_EQ(buffer[i], '\x5A') << "byte " << i << " past the area was written";
   }
+  EXPECT_TRUE(sim_.waitForRequests(kId, "9100", 4, std::chrono::seconds(5)));
   EXPECT_EQ(Sends(), 4);
 }
 
