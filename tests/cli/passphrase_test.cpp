@@ -1,0 +1,134 @@
+#include "cli/passphrase.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace cli {
+namespace {
+
+struct LineCase {
+  const char* name;
+  std::string input;
+  std::optional<std::string> expected;
+};
+
+class ReadPassphraseLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ReadPassphraseLineTest, shouldTakeTheFirstLineWithoutItsLineEnd) {
+  std::istringstream in(GetParam().input);
+  EXPECT_EQ(ReadPassphraseLine(in), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadPassphraseLineTest,
+    ::testing::Values(LineCase{"lineFeed", "secret\n", "secret"},
+                      LineCase{"crLf", "secret\r\n", "secret"},
+                      LineCase{"noLineEnd", "secret", "secret"},
+                      LineCase{"blanksKept", " two words \n", " two words "},
+                      LineCase{"onlyFirstLine", "first\nsecond\n", "first"},
+                      LineCase{"emptyLine", "\n", ""},
+                      LineCase{"emptyInput", "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadPassphraseLineTest, shouldNotHoldAnEndlessLineInFull) {
+  std::istringstream in(std::string(kMaxLineBytes * 3, 'a') + "\n");
+  const auto line = ReadPassphraseLine(in);
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(line->size(), kMaxLineBytes);
+  EXPECT_FALSE(CheckPassphrase(*line).empty());
+}
+
+TEST(CheckPassphraseTest, shouldAcceptOneTo32Bytes) {
+  EXPECT_EQ(CheckPassphrase("a"), "");
+  EXPECT_EQ(CheckPassphrase(std::string(32, 'x')), "");
+  EXPECT_NE(CheckPassphrase(""), "");
+  EXPECT_NE(CheckPassphrase(std::string(33, 'x')), "");
+  // Bytes count, not characters: 17 two-byte characters are 34 bytes.
+  std::string wide;
+  for (int i = 0; i < 17; ++i) wide += "\xC3\xA9";
+  EXPECT_NE(CheckPassphrase(wide), "");
+}
+
+TEST(WipeSecretTest, shouldLeaveNothingBehind) {
+  std::string secret = "correct horse";
+  WipeSecret(secret);
+  EXPECT_TRUE(secret.empty());
+}
+
+// A pseudo terminal: the test types on the master side, the code under test
+// reads the slave side as it would read a user's terminal.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+  }
+  ~PseudoTerminal() {
+    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+  }
+  bool ok() const { return master_ >= 0 && slave_ >= 0; }
+  int master() const { return master_; }
+  int slave() const { return slave_; }
+
+  bool echoOn() const {
+    termios t{};
+    return ::tcgetattr(slave_, &t) == 0 && (t.c_lflag & ECHO) != 0;
+  }
+  void type(const std::string& text) const {
+    ASSERT_EQ(::write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  // What the terminal showed the user (its echo), waiting briefly for it.
+  std::string shown() const {
+    std::string text;
+    pollfd fd{master_, POLLIN, 0};
+    while (::poll(&fd, 1, 200) > 0) {
+      char buffer[256];
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+TEST(ReadPassphraseFromTerminalTest, shouldReadWithoutEchoAndRestoreTheTerminal) {
+  PseudoTerminal terminal;
+  if (!terminal.ok()) GTEST_SKIP() << "no pseudo terminal available";
+  ASSERT_TRUE(terminal.echoOn());
+
+  std::ostringstream prompt;
+  auto reading = std::async(std::launch::async, [&] {
+    return ReadPassphraseFromTerminal(terminal.slave(), prompt, "Passphrase: ");
+  });
+  // Type only once echo is off, as a person would after seeing the prompt.
+  for (int i = 0; i < 500 && terminal.echoOn(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(terminal.echoOn());
+  terminal.type("open sesame\n");
+
+  ASSERT_EQ(reading.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(reading.get(), "open sesame");
+  EXPECT_EQ(terminal.shown().find("sesame"), std::string::npos);
+  EXPECT_EQ(prompt.str(), "Passphrase: \n");
+  EXPECT_TRUE(terminal.echoOn());
+}
+
+}  // namespace
+}  // namespace cli
