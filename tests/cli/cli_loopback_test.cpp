@@ -1,5 +1,7 @@
 // skyvale-cli end to end against the test print server on 127.0.0.1, run in
 // this process: what it prints, as a table and as JSON, and its exit codes.
+#include <deque>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -26,13 +28,13 @@ class CliLoopbackTest : public ::testing::Test {
   }
 
   qvrsim::DeviceSpec& Add(const std::string& id, const std::string& name) {
-    specs_.push_back(qvrsim::DeviceSpec::make(id, name));
-    return specs_.back();
+    devices_.push_back(qvrsim::DeviceSpec::make(id, name));
+    return devices_.back();
   }
 
   // Adds the devices described so far and starts the simulator.
   void StartWithDevices() {
-    for (auto& spec : specs_) ASSERT_TRUE(sim_.addDevice(spec)) << spec.identifier;
+    for (auto& device : devices_) ASSERT_TRUE(sim_.addDevice(device)) << device.identifier;
     Start();
   }
 
@@ -60,7 +62,7 @@ class CliLoopbackTest : public ::testing::Test {
   }
 
   qvrsim::Simulator sim_;
-  std::vector<qvrsim::DeviceSpec> specs_;
+  std::deque<qvrsim::DeviceSpec> devices_;  // references to its elements stay valid
 };
 
 TEST_F(CliLoopbackTest, discoverListsEveryServerAsTheWizardShowsIt) {
@@ -92,13 +94,13 @@ TEST_F(CliLoopbackTest, discoverWithNoServerGivesAnEmptyList) {
 }
 
 TEST_F(CliLoopbackTest, showGivesEverySettingByNameWithItsKey) {
-  auto& spec = Add("GP1A2B3C", "Office");
-  spec.settings["4000"] = "192.168.1.37";
-  spec.settings["4020"] = "Disable";
-  spec.settings["7000"] = "HomeNet";
-  spec.settings["7001"] = "30";
-  spec.settings["7003"] = "2";
-  spec.settings["7004"] = "32";
+  auto& device = Add("GP1A2B3C", "Office");
+  device.settings["4000"] = "192.168.1.37";
+  device.settings["4020"] = "Disable";
+  device.settings["7000"] = "HomeNet";
+  device.settings["7001"] = "30";
+  device.settings["7003"] = "2";
+  device.settings["7004"] = "32";
   StartWithDevices();
 
   const json shown = ParseOk(Run({"show", "GP1A2B3C", "--json"}));
@@ -125,10 +127,10 @@ TEST_F(CliLoopbackTest, showGivesEverySettingByNameWithItsKey) {
 }
 
 TEST_F(CliLoopbackTest, showMasksTheKeysAndPassphraseUnlessAsked) {
-  auto& spec = Add("GP1A2B3C", "Office");
-  spec.settings["7006"] = "0123456789";
-  spec.settings["7009"] = "abcdefabcdefabcdefabcdefab";
-  spec.settings["7019"] = "correct horse";
+  auto& device = Add("GP1A2B3C", "Office");
+  device.settings["7006"] = "0123456789";
+  device.settings["7009"] = "abcdefabcdefabcdefabcdefab";
+  device.settings["7019"] = "correct horse";
   StartWithDevices();
 
   for (const bool asJson : {false, true}) {
@@ -212,12 +214,12 @@ class CliFaultTest : public CliLoopbackTest, public ::testing::WithParamInterfac
 
 TEST_P(CliFaultTest, shouldExitWithTheCodeThatSaysWhatFailed) {
   const FaultCase& c = GetParam();
-  auto& spec = Add("GP1A2B3C", "Office");
-  spec.survey = {{"HomeNet", "0013F7A1B2C4", "6", "0", "2", "82", ""}};
-  spec.printers[0] = {true, "HP LaserJet 1020", '0', "Ready"};
-  spec.faults.commands = c.commands;
-  spec.faults.silent = c.silent;
-  spec.faults.status = c.status;
+  auto& device = Add("GP1A2B3C", "Office");
+  device.survey = {{"HomeNet", "0013F7A1B2C4", "6", "0", "2", "82", ""}};
+  device.printers[0] = {true, "HP LaserJet 1020", '0', "Ready"};
+  device.faults.commands = c.commands;
+  device.faults.silent = c.silent;
+  device.faults.status = c.status;
   StartWithDevices();
   std::vector<std::string> args = c.args;
   args.push_back("GP1A2B3C");
@@ -250,8 +252,8 @@ TEST_F(CliLoopbackTest, undecodableSettingsReplyExitsWithBadReply) {
 }
 
 TEST_F(CliLoopbackTest, surveyListsNetworksStrongestFirstAsTheWizardDoes) {
-  auto& spec = Add("GP1A2B3C", "Office");
-  spec.survey = {
+  auto& device = Add("GP1A2B3C", "Office");
+  device.survey = {
       {"Nine", "00904c5e6f70", "11", "0", "0", "9", ""},
       {"Hundred", "0013F7A1B2C4", "6", "0", "2", "100", ""},
       {"EightyFive", "000FB5123456", "1", "0", "1", "85", ""},
@@ -290,9 +292,9 @@ TEST_F(CliLoopbackTest, surveyThatFindsNothingTriesThreeTimes) {
 }
 
 TEST_F(CliLoopbackTest, printersShowsModelAndStatusOfBothPorts) {
-  auto& spec = Add("GP1A2B3C", "Office");
-  spec.printers[0] = {true, "HP LaserJet 1020", '0', "Ready"};
-  spec.printers[1] = {true, "Canon PIXMA iP4200", '0', "Paper Out"};
+  auto& device = Add("GP1A2B3C", "Office");
+  device.printers[0] = {true, "HP LaserJet 1020", '0', "Ready"};
+  device.printers[1] = {true, "Canon PIXMA iP4200", '0', "Paper Out"};
   StartWithDevices();
 
   const auto table = Run({"printers", "GP1A2B3C"});
@@ -313,9 +315,9 @@ TEST_F(CliLoopbackTest, printersShowsModelAndStatusOfBothPorts) {
 }
 
 TEST_F(CliLoopbackTest, printerErrorOnOnePortStillListsBothAndSaysSo) {
-  auto& spec = Add("GP1A2B3C", "Office");
-  spec.printers[0] = {true, "HP LaserJet 1020", '0', "Ready"};
-  spec.printers[1] = {true, "Canon PIXMA iP4200", '2', "Offline"};
+  auto& device = Add("GP1A2B3C", "Office");
+  device.printers[0] = {true, "HP LaserJet 1020", '0', "Ready"};
+  device.printers[1] = {true, "Canon PIXMA iP4200", '2', "Offline"};
   StartWithDevices();
 
   const auto result = Run({"printers", "GP1A2B3C", "--json"});
