@@ -188,7 +188,8 @@ struct ReceivedRequest {
 };
 
 // Receives one line per event (no line end). Called from the simulator's
-// thread; must not call back into the Simulator.
+// thread; must not call back into the Simulator, and whatever it writes to
+// must outlive the running simulator (stop() it first).
 using LogSink = std::function<void(const std::string& line)>;
 
 class Simulator {

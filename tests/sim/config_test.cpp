@@ -1,0 +1,125 @@
+// Simulated print servers described in JSON.
+#include "qvrsim/config.h"
+
+#include <gtest/gtest.h>
+
+namespace qvrsim {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ParseConfig, shouldReadEveryPartOfADevice) {
+  const std::string text = R"({
+    "bind": "0.0.0.0", "port": 0, "timingScale": 0.5,
+    "devices": [{
+      "identifier": "GP0A1B2C", "name": "Lab",
+      "settings": {"4000": "10.1.2.3", "7001": 30},
+      "survey": [{"ssid": "Lab", "mac": "0011223344AA", "security": "2", "key": "pass phrase"}],
+      "printers": [{"present": true, "model": "Laser", "statusDigit": "1", "statusText": "Busy"}],
+      "dhcp": {"serverAnswers": false, "offeredAddress": "10.1.2.50", "delayMs": 10},
+      "surveyTimeMs": 100, "joinTimeMs": 200, "replyDatagramPayload": 64, "datagramGapMs": 5,
+      "faults": {"status": 2, "commands": ["9100"], "faultyReplies": 1,
+                 "discoveryAnswers": 3, "discoveryFault": "truncated", "delayMs": 7}
+    }]})";
+  SimConfig config;
+  std::string error;
+  ASSERT_TRUE(ParseConfig(text, &config, &error)) << error;
+  EXPECT_EQ(config.bind, "0.0.0.0");
+  EXPECT_EQ(config.port, 0);
+  EXPECT_EQ(config.timingScale, 0.5);
+  ASSERT_EQ(config.devices.size(), 1u);
+  const DeviceSpec& d = config.devices[0];
+  EXPECT_EQ(d.identifier, "GP0A1B2C");
+  EXPECT_EQ(d.name, "Lab");
+  EXPECT_EQ(d.settings.at("4000"), "10.1.2.3");
+  EXPECT_EQ(d.settings.at("7001"), "30");
+  EXPECT_EQ(d.settings.at("4020"), "Enable") << "unnamed keys keep their defaults";
+  ASSERT_EQ(d.survey.size(), 1u);
+  EXPECT_EQ(d.survey[0].key, "pass phrase");
+  EXPECT_EQ(d.survey[0].channel, "6");
+  EXPECT_TRUE(d.printers[0].present);
+  EXPECT_EQ(d.printers[0].statusDigit, '1');
+  EXPECT_EQ(d.printers[0].statusText, "Busy");
+  EXPECT_FALSE(d.printers[1].present);
+  EXPECT_FALSE(d.dhcp.serverAnswers);
+  EXPECT_EQ(d.dhcp.offeredAddress, "10.1.2.50");
+  EXPECT_EQ(d.dhcp.delay, 10ms);
+  EXPECT_EQ(d.surveyTime, 100ms);
+  EXPECT_EQ(d.joinTime, 200ms);
+  EXPECT_EQ(d.replyDatagramPayload, 64u);
+  EXPECT_EQ(d.datagramGap, 5ms);
+  EXPECT_EQ(d.faults.status, 2);
+  EXPECT_EQ(d.faults.commands, std::set<std::string>{"9100"});
+  EXPECT_EQ(d.faults.faultyReplies, 1);
+  EXPECT_EQ(d.faults.discoveryAnswers, 3);
+  EXPECT_EQ(d.faults.discoveryFault, DiscoveryFault::Truncated);
+  EXPECT_EQ(d.faults.delay, 7ms);
+}
+
+struct BadConfig {
+  const char* name;
+  const char* json;
+  const char* mentions;  // the error names the offending member
+};
+
+void PrintTo(const BadConfig& c, std::ostream* os) { *os << c.name; }
+
+class ParseConfigRefuses : public ::testing::TestWithParam<BadConfig> {};
+
+TEST_P(ParseConfigRefuses, shouldSayWhatIsWrong) {
+  SimConfig config;
+  config.port = 77;
+  std::string error;
+  EXPECT_FALSE(ParseConfig(GetParam().json, &config, &error));
+  EXPECT_NE(error.find(GetParam().mentions), std::string::npos) << error;
+  EXPECT_EQ(config.port, 77) << "output untouched on failure";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseConfigRefuses,
+    ::testing::Values(
+        BadConfig{"notJson", "{", "not valid JSON"},
+        BadConfig{"unknownTopMember", R"({"devicez": []})", "config.devicez"},
+        BadConfig{"badIdentifier", R"({"devices": [{"identifier": "GQ123456"}]})",
+                  "devices[0].identifier"},
+        BadConfig{"missingIdentifier", R"({"devices": [{"name": "x"}]})", "identifier"},
+        BadConfig{"twice",
+                  R"({"devices": [{"identifier": "GP000001"}, {"identifier": "GP000001"}]})",
+                  "devices[1].identifier"},
+        BadConfig{"misspeltFault", R"({"devices": [{"identifier": "GP000001",
+                                      "faults": {"silnet": true}}]})",
+                  "faults.silnet"},
+        BadConfig{"statusOutOfRange", R"({"devices": [{"identifier": "GP000001",
+                                         "faults": {"status": 256}}]})",
+                  "faults.status"},
+        BadConfig{"badDigit", R"({"devices": [{"identifier": "GP000001",
+                                 "printers": [{"statusDigit": "7"}]}]})",
+                  "statusDigit"},
+        BadConfig{"badSettingKey", R"({"devices": [{"identifier": "GP000001",
+                                      "settings": {"700": "x"}}]})",
+                  "settings.700"},
+        BadConfig{"negativeScale", R"({"timingScale": 0})", "timingScale"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DemoDevices, shouldBeValidAndDistinct) {
+  const auto demo = DemoDevices();
+  ASSERT_EQ(demo.size(), 2u);
+  EXPECT_NE(demo[0].identifier, demo[1].identifier);
+  for (const auto& d : demo) {
+    EXPECT_TRUE(IsValidIdentifier(d.identifier)) << d.identifier;
+    EXPECT_FALSE(d.survey.empty());
+    EXPECT_TRUE(d.printers[0].present);
+  }
+}
+
+TEST(IsValidIdentifier, shouldWantGpAndSixHexDigits) {
+  EXPECT_TRUE(IsValidIdentifier("GP1A2B3C"));
+  EXPECT_TRUE(IsValidIdentifier("GP00ffee"));
+  EXPECT_FALSE(IsValidIdentifier("GP1A2B3"));
+  EXPECT_FALSE(IsValidIdentifier("GP1A2B3C4"));
+  EXPECT_FALSE(IsValidIdentifier("GQ1A2B3C"));
+  EXPECT_FALSE(IsValidIdentifier("GP1A2B3G"));
+}
+
+}  // namespace
+}  // namespace qvrsim

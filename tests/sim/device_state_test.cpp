@@ -1,0 +1,248 @@
+// What one simulated print server does with each command, on a clock the
+// test moves by hand (no sockets, no sleeping).
+#include "device.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace qvrsim {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DeviceStateTest : public ::testing::Test {
+ protected:
+  static DeviceSpec Spec() {
+    DeviceSpec spec = DeviceSpec::make("GP1A2B3C", "Office");
+    spec.survey = {
+        {"Open", "001122334455", "1", "0", "0", "40", ""},
+        {"Wep", "00112233445A", "6", "0", "1", "60", "C93CA31ECA"},
+        {"Wep128", "00112233445B", "6", "0", "1", "61", "1c064922046d6517dfef3b7ef3"},
+        {"Wpa", "00112233445C", "11", "0", "2", "80", "correct horse"},
+    };
+    spec.joinTime = 4000ms;
+    spec.surveyTime = 3000ms;
+    spec.dhcp.delay = 2000ms;
+    spec.printers[0] = {true, "HP LaserJet 1020", '0', "Ready"};
+    spec.printers[1] = {false, "", '0', "No Printer"};
+    return spec;
+  }
+
+  DeviceState::Answer send(const std::string& payload) {
+    return device.handle(CommandOf(payload), payload, now, 1.0);
+  }
+  std::string get(const std::string& key) const { return device.setting(key); }
+
+  Clock::time_point now = Clock::time_point() + 1h;
+  DeviceState device{Spec(), now};
+};
+
+TEST_F(DeviceStateTest, shouldReportEveryKeyOfTheRecordAsSettingLines) {
+  const std::string text = send("9100:\r\n").text;
+  std::set<std::string> keys;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t end = text.find("\r\n", pos);
+    ASSERT_NE(end, std::string::npos) << "every line ends with CR LF";
+    const std::string line = text.substr(pos, end - pos);
+    ASSERT_GE(line.size(), 7u);
+    EXPECT_EQ(line.substr(4, 3), " : ") << line;
+    keys.insert(line.substr(0, 4));
+    pos = end + 2;
+  }
+  std::set<std::string> expected;
+  for (const auto& [key, value] : DefaultSettings()) expected.insert(key);
+  EXPECT_EQ(keys, expected);
+  EXPECT_NE(text.find("0001 : Office\r\n"), std::string::npos);
+  EXPECT_NE(text.find("4020 : Enable\r\n"), std::string::npos);
+}
+
+TEST_F(DeviceStateTest, shouldKeepWrittenSettingsUntilApplied) {
+  EXPECT_EQ(send("9204:7000 :Wpa\n7003 :2\n7019 :correct horse\n").text, "OK\r\n");
+  EXPECT_EQ(get("7000"), "");
+  EXPECT_EQ(device.pending().at("7000"), "Wpa");
+  EXPECT_EQ(device.pending().at("7019"), "correct horse");
+
+  EXPECT_EQ(send("9201:\r\n").text, "OK\r\n");
+  EXPECT_EQ(get("7000"), "Wpa");
+  EXPECT_EQ(get("7003"), "2");
+  EXPECT_EQ(get("7019"), "correct horse");
+  EXPECT_TRUE(device.pending().empty());
+}
+
+TEST_F(DeviceStateTest, shouldKeepValuesExactlyAndIgnoreReadOnlyKeys) {
+  send("9204:7000 : spaced \n7021 :forged\n4021 :Disable\n0001 :Den\n");
+  send("9201:\r\n");
+  EXPECT_EQ(get("7000"), " spaced ");
+  EXPECT_EQ(get("7021"), "");
+  EXPECT_EQ(get("4021"), "Enable");
+  EXPECT_EQ(get("0001"), "Den");
+  EXPECT_EQ(device.name(), "Den");
+}
+
+TEST_F(DeviceStateTest, shouldRefuseLinesWithoutAKey) {
+  const auto answer = send("9204:7000 :Open\nbogus line\n");
+  EXPECT_EQ(answer.text, "ERROR\r\n");
+  EXPECT_EQ(device.pending().at("7000"), "Open");
+}
+
+struct JoinCase {
+  const char* name;
+  std::string write;  // the 9204 lines
+  bool connects;
+};
+
+void PrintTo(const JoinCase& c, std::ostream* os) { *os << c.name; }
+
+class DeviceJoin : public DeviceStateTest, public ::testing::WithParamInterface<JoinCase> {};
+
+TEST_P(DeviceJoin, shouldConnectOnlyWithSettingsThatFitANetwork) {
+  send("9204:" + GetParam().write);
+  send("9201:\r\n");
+  EXPECT_EQ(send("9202:\r\n").text, "not connected\r\n") << "the join takes its time";
+  now += 4001ms;
+  EXPECT_EQ(send("9202:\r\n").text,
+            GetParam().connects ? "connect ready\r\n" : "not connected\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceJoin,
+    ::testing::Values(
+        JoinCase{"open", "7000 :Open\n7003 :0\n7004 :0\n", true},
+        JoinCase{"unknownSsid", "7000 :Elsewhere\n7003 :0\n", false},
+        JoinCase{"ssidCaseDiffers", "7000 :open\n7003 :0\n", false},
+        JoinCase{"openWithSecurity", "7000 :Open\n7003 :1\n7004 :5\n7006 :c93ca31eca\n", false},
+        JoinCase{"wpaRight", "7000 :Wpa\n7003 :2\n7004 :32\n7019 :correct horse\n", true},
+        JoinCase{"wpaWrong", "7000 :Wpa\n7003 :2\n7019 :correct horsE\n", false},
+        JoinCase{"wpaAsWep", "7000 :Wpa\n7003 :1\n7019 :correct horse\n", false},
+        JoinCase{"wepKey1AnyCase", "7000 :Wep\n7003 :1\n7004 :5\n7005 :0\n7006 :c93ca31eca\n",
+                 true},
+        JoinCase{"wepDefaultKey3",
+                 "7000 :Wep\n7003 :1\n7004 :5\n7005 :2\n7006 :0000000000\n7008 :C93CA31ECA\n",
+                 true},
+        JoinCase{"wepWrongDefaultKey",
+                 "7000 :Wep\n7003 :1\n7004 :5\n7005 :1\n7006 :c93ca31eca\n", false},
+        JoinCase{"wepLengthMismatch", "7000 :Wep\n7003 :1\n7004 :13\n7006 :c93ca31eca\n", false},
+        JoinCase{"wep128", "7000 :Wep128\n7003 :1\n7004 :13\n7006 :1c064922046d6517dfef3b7ef3\n",
+                 true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceStateTest, shouldDropTheLinkWhenNewWirelessSettingsAreApplied) {
+  send("9204:7000 :Open\n7003 :0\n");
+  send("9201:\r\n");
+  now += 5s;
+  ASSERT_EQ(send("9202:\r\n").text, "connect ready\r\n");
+  send("9204:7000 :Wpa\n7003 :2\n7019 :wrong\n");
+  EXPECT_EQ(send("9202:\r\n").text, "connect ready\r\n") << "kept settings are not in use yet";
+  send("9201:\r\n");
+  now += 5s;
+  EXPECT_EQ(send("9202:\r\n").text, "not connected\r\n");
+}
+
+TEST_F(DeviceStateTest, shouldGiveUpItsAddressWhenWirelessIsAppliedWithDhcp) {
+  ASSERT_EQ(get("4000"), "192.168.0.1");
+  send("9204:7000 :Open\n7003 :0\n");
+  send("9201:\r\n");
+  EXPECT_EQ(get("4000"), "0.0.0.0");
+}
+
+TEST_F(DeviceStateTest, shouldKeepAFixedAddressWhenWirelessIsApplied) {
+  send("9204:4020 :Disable\n4000 :10.0.0.9\n");
+  send("9201:\r\n");
+  send("9204:7000 :Open\n7003 :0\n");
+  send("9201:\r\n");
+  EXPECT_EQ(get("4000"), "10.0.0.9");
+}
+
+TEST_F(DeviceStateTest, shouldObtainAnAddressFromADhcpServerAfterItsDelay) {
+  send("9204:7000 :Open\n");
+  send("9201:\r\n");
+  send("9206:\r\n");
+  now += 1999ms;
+  device.advance(now);
+  EXPECT_EQ(get("4000"), "0.0.0.0");
+  now += 2ms;
+  device.advance(now);
+  EXPECT_EQ(get("4000"), "192.168.1.120");
+  EXPECT_EQ(get("4002"), "255.255.255.0");
+  EXPECT_EQ(get("4021"), "Enable");
+}
+
+TEST_F(DeviceStateTest, shouldReportNoDhcpServerWhenNoneAnswers) {
+  device.spec().dhcp.serverAnswers = false;
+  send("9204:7000 :Open\n");
+  send("9201:\r\n");
+  send("9206:\r\n");
+  now += 1h;
+  const std::string text = send("9100:\r\n").text;
+  EXPECT_NE(text.find("4000 : 0.0.0.0\r\n"), std::string::npos);
+  EXPECT_NE(text.find("4021 : Disable\r\n"), std::string::npos);
+}
+
+TEST_F(DeviceStateTest, shouldFillTheSurveyListAfterTheSurveyTime) {
+  send("9107:\r\n");
+  now += 2999ms;
+  EXPECT_EQ(send("9100:\r\n").text.find('\v'), std::string::npos);
+  now += 1ms;
+  const std::string text = send("9100:\r\n").text;
+  const std::string expected =
+      "7021 : Open\f001122334455\f1\f0\f0\f40\v"
+      "Wep\f00112233445A\f6\f0\f1\f60\v"
+      "Wep128\f00112233445B\f6\f0\f1\f61\v"
+      "Wpa\f00112233445C\f11\f0\f2\f80\v\r\n";
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+  EXPECT_EQ(text.find("correct horse"), std::string::npos) << "the survey shows no secrets";
+}
+
+TEST_F(DeviceStateTest, shouldReportOneStateBlockPerPort) {
+  const std::string report = send("9020:\r\n").text;
+  const std::size_t first = report.find("STATE");
+  ASSERT_NE(first, std::string::npos);
+  const std::size_t second = report.find("STATE", first + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(report.find("STATE", second + 1), std::string::npos);
+  EXPECT_EQ(report.find('('), std::string::npos);
+  const std::size_t s1 = report.find("PRINTER STATUS", first);
+  const std::size_t s2 = report.find("PRINTER STATUS", second);
+  ASSERT_LT(s1, second);
+  ASSERT_NE(s2, std::string::npos);
+  EXPECT_EQ(report.substr(s1, 21), "PRINTER STATUS:Ready\n");
+  EXPECT_EQ(report.substr(s2, 26), "PRINTER STATUS:No Printer\n");
+}
+
+TEST_F(DeviceStateTest, shouldAnswerThePrinterProbePerPort) {
+  const std::string question = "0000Am I a bidirectional printer?\r\n";
+  EXPECT_EQ(send("9500: P1" + question).text, "0MODEL:HP LaserJet 1020\r\nCLASS:PRINTER\r\n");
+  EXPECT_EQ(send("9500: P2" + question).text, "0MODEL:(null)\r\n");
+  EXPECT_EQ(send("9500: P3" + question).text, "0MODEL:(null)\r\n");
+  device.spec().printers[0].statusDigit = '2';
+  EXPECT_EQ(send("9500: P1" + question).text.substr(0, 1), "2");
+  EXPECT_EQ(send("9500:").text, "ERROR\r\n");
+}
+
+TEST_F(DeviceStateTest, shouldAnswerUnknownCommandsBriefly) {
+  EXPECT_EQ(send("1234:\r\n").text, "ERROR\r\n");
+  EXPECT_EQ(send("").text, "ERROR\r\n");
+}
+
+TEST(CommandOf, shouldTakeFourDigitsBeforeAColon) {
+  EXPECT_EQ(CommandOf("9100:\r\n"), "9100");
+  EXPECT_EQ(CommandOf("9500: P1"), "9500");
+  EXPECT_EQ(CommandOf("910:\r\n"), "");
+  EXPECT_EQ(CommandOf("91a0:"), "");
+  EXPECT_EQ(CommandOf("9100"), "");
+}
+
+TEST(LogValue, shouldMaskEverySecretAndShowOtherValues) {
+  for (const char* key : {"7006", "7007", "7008", "7009", "7019"}) {
+    EXPECT_EQ(LogValue(key, "c93ca31eca"), "********") << key;
+    EXPECT_EQ(LogValue(key, ""), "") << key;
+  }
+  EXPECT_EQ(LogValue("7000", "HomeNet"), "HomeNet");
+  EXPECT_EQ(LogValue("7000", "a\nb"), "a.b");
+  EXPECT_EQ(LogValue("7000", std::string(40, 'x')), std::string(32, 'x') + "...");
+}
+
+}  // namespace
+}  // namespace qvrsim
