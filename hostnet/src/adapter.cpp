@@ -1,5 +1,7 @@
 #include "hostnet/adapter.h"
 
+#include "hostnet/host_network.h"
+
 #include <algorithm>
 
 namespace hostnet {
@@ -12,6 +14,18 @@ bool AllAdaptersUseDhcp(const AdapterList& adapters) {
 bool AnyAdapterWithoutAddress(const AdapterList& adapters) {
   return std::any_of(adapters.begin(), adapters.end(),
                      [](const AdapterInfo& a) { return a.ipAddress == "0.0.0.0"; });
+}
+
+bool AllAdaptersUseDhcp(HostNetwork& host, AdapterList& adapterList, std::string& errorText) {
+  errorText.clear();
+  host.RefreshAdapterList(adapterList, errorText);
+  return AllAdaptersUseDhcp(adapterList);
+}
+
+bool AnyAdapterWithoutAddress(HostNetwork& host, AdapterList& adapterList, std::string& errorText) {
+  errorText.clear();
+  host.RefreshAdapterList(adapterList, errorText);
+  return AnyAdapterWithoutAddress(adapterList);
 }
 
 }  // namespace hostnet

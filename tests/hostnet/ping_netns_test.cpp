@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 
 #include "hostnet/icmp_echo.h"
@@ -59,7 +63,22 @@ TEST_F(PingNetnsTest, shouldNotTakeAnIcmpErrorForAReply) {
   ASSERT_TRUE(Ip({"-n", pair.a(), "route", "add", "10.98.0.0/16", "via", "10.99.0.2"}));
   ASSERT_TRUE(Ip({"netns", "exec", pair.b(), "sysctl", "-qw", "net.ipv4.ip_forward=1"}));
   ASSERT_TRUE(Ip({"-n", pair.b(), "route", "add", "unreachable", "10.98.0.0/16"}));
-  EXPECT_EQ(PingFromA("10.98.0.1", IcmpSocketKind::Raw, 200ms), PingResult::NoReply);
+  PingResult result = PingResult::Reply;
+  bool errorArrived = false;
+  ASSERT_TRUE(NamespacePair::RunInside(pair.a(), [&] {
+    // A second raw socket sees all ICMP that reaches a, to prove the error came.
+    const int watch = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    result = PingAddress("10.98.0.1", {IcmpSocketKind::Raw, 3, 200ms});
+    std::uint8_t packet[1500];
+    ssize_t n;
+    while ((n = ::recv(watch, packet, sizeof packet, MSG_DONTWAIT)) > 20) {
+      const std::size_t ipHeader = static_cast<std::size_t>(packet[0] & 0x0F) * 4;
+      if (static_cast<std::size_t>(n) > ipHeader && packet[ipHeader] == 3) errorArrived = true;
+    }
+    ::close(watch);
+  }));
+  EXPECT_TRUE(errorArrived) << "b did not answer with destination unreachable";
+  EXPECT_EQ(result, PingResult::NoReply);
   ASSERT_TRUE(Ip({"netns", "exec", pair.a(), "sysctl", "-qw", "net.ipv4.ping_group_range=0 2147483647"}));
   EXPECT_EQ(PingFromA("10.98.0.1", IcmpSocketKind::Datagram, 200ms), PingResult::NoReply);
 }

@@ -51,4 +51,11 @@ class HostNetwork {
   virtual PingResult PingAddress(const std::string& address) = 0;
 };
 
+// The detection page's two questions as it asks them: RefreshAdapterList
+// into `adapterList`, then the test on the fresh list. When the refresh
+// fails, `errorText` says why (the caller shows it) and the empty list
+// answers: all on DHCP, none without an address.
+bool AllAdaptersUseDhcp(HostNetwork& host, AdapterList& adapterList, std::string& errorText);
+bool AnyAdapterWithoutAddress(HostNetwork& host, AdapterList& adapterList, std::string& errorText);
+
 }  // namespace hostnet

@@ -18,4 +18,9 @@ inline constexpr int kPingAttempts = 3;
 // never below one millisecond.
 std::chrono::milliseconds Scaled(std::chrono::milliseconds nominal, double timingScale);
 
+// SKYVALE_TIMING_SCALE when it is set to a positive number, else 1.0. (The
+// programs usually pass the protocol library's scale instead; both read the
+// same variable.)
+double TimingScaleFromEnvironment();
+
 }  // namespace hostnet
