@@ -1,0 +1,66 @@
+// Every message a page shows goes through a MessageService: the program shows
+// a QMessageBox; tests install a RecordingMessageService to read the messages
+// and answer them.
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include <QString>
+
+class QWidget;
+
+enum class MessageIcon { None, Exclamation, Hand, Information, Question };
+enum class MessageButtons { Ok, YesNo };
+enum class MessageAnswer { Ok, Yes, No };
+
+struct Message {
+  QString caption;
+  QString text;  // exactly as given, "\r\n" line breaks included
+  MessageIcon icon = MessageIcon::None;
+  MessageButtons buttons = MessageButtons::Ok;
+};
+
+// The caption of the pages' messages, and the application's title used by the
+// input-error messages (AfxMessageBox style).
+inline constexpr const char* kMessageCaption = "Wireless USB Print Server";
+inline constexpr const char* kApplicationTitle = "Skyvale";
+
+class MessageService {
+ public:
+  virtual ~MessageService() = default;
+  // Shows the message modally over `owner` (may be null) and returns the
+  // button the user pressed. Safe to call from a worker thread.
+  virtual MessageAnswer Show(QWidget* owner, const Message& message) = 0;
+};
+
+// A message box (caption kMessageCaption) with the given text, icon and buttons.
+Message PageMessage(const QString& text, MessageIcon icon = MessageIcon::Exclamation,
+                    MessageButtons buttons = MessageButtons::Ok);
+// A message with the application's title as caption, OK and the exclamation
+// icon, as the input errors show them.
+Message AppMessage(const QString& text, MessageIcon icon = MessageIcon::Exclamation);
+
+// Shows QMessageBox on the GUI thread.
+class QMessageBoxService : public MessageService {
+ public:
+  MessageAnswer Show(QWidget* owner, const Message& message) override;
+};
+
+// Records every message and answers from a queue: an Ok message is answered
+// Ok; a Yes/No message takes the next queued answer, Yes when none is queued.
+class RecordingMessageService : public MessageService {
+ public:
+  MessageAnswer Show(QWidget* owner, const Message& message) override;
+  void QueueAnswer(MessageAnswer answer);
+  std::vector<Message> Messages() const;
+  int Count() const;
+  Message Last() const;  // an empty message when none was shown
+  void Clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Message> messages_;
+  std::deque<MessageAnswer> answers_;
+};

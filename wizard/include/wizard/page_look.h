@@ -1,0 +1,41 @@
+// The look every page shares: fonts per control, the title colour, the step
+// labels on the left with the current one in currentStepFont and the finished
+// ones disabled, white backgrounds, and a separator line along the left edge
+// of the hidden static 1057.
+#pragma once
+
+#include <vector>
+
+#include <QFont>
+
+struct WizardState;
+class QWidget;
+
+// Control IDs shared by the pages.
+inline constexpr int IDC_TITLE = 1005;
+inline constexpr int IDC_STEP_GET_READY = 1024;
+inline constexpr int IDC_STEP_CONNECT = 1026;
+inline constexpr int IDC_STEP_ACTIVATE = 1028;
+inline constexpr int IDC_STEP_VERIFY = 1029;
+inline constexpr int IDC_SEPARATOR = 1057;
+
+// Which shared font each control gets.
+enum class PageFont { Step, CurrentStep, Body, Title, BoldBody };
+
+struct PageLook {
+  std::vector<int> titles;            // titleFont and the title colour
+  int currentStep = 0;                // currentStepFont; 0 on pages without step labels
+  std::vector<int> finishedSteps;     // disabled step labels (stepFont)
+  std::vector<int> otherSteps;        // step labels still to come (stepFont)
+  std::vector<int> body;              // bodyFont
+  std::vector<int> boldBody;          // boldBodyFont
+  bool bodyForEveryOther = false;     // every control not named above gets bodyFont
+  bool separator = true;              // draw the line at static 1057
+
+  // The usual step labels for a page whose current step is `current`.
+  static PageLook ForStep(int current);
+};
+
+const QFont& SharedFont(const WizardState& state, PageFont which);
+// Applies `look` to the controls of `page` (found by ID).
+void ApplyPageLook(QWidget* page, const WizardState& state, const PageLook& look);

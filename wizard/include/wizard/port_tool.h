@@ -1,0 +1,61 @@
+// Starting the port tool (Tethera), which sets this PC up to print through the
+// print server, from the last page of the wizard.
+//
+// Two places are tried: a copy beside the wizard program, then the copy on the
+// product CD under the start directory, in the folder for the running system's
+// family. Results are the shell's codes (above 32 success, 2 file not found,
+// 3 path not found, 5 access denied, ...), so the messages stay those users know.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace porttool {
+
+// The port tool's file name, with the platform's executable suffix.
+#ifdef _WIN32
+inline constexpr const char* kPortToolFile = "Tethera.exe";
+#else
+inline constexpr const char* kPortToolFile = "Tethera";
+#endif
+// The port tool's single argument.
+inline constexpr const char* kPortToolArgument = "2";
+
+// Shell-style start results used here.
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kBadFormat = 11;
+inline constexpr int kStarted = 33;  // anything above 32 is a success
+
+// Starts a program without waiting for it, as ShellExecute "open" would: the
+// file with its arguments as an argument vector (never through a shell).
+class ProgramStarter {
+ public:
+  virtual ~ProgramStarter() = default;
+  virtual int Start(const std::string& file, const std::vector<std::string>& arguments) = 0;
+};
+
+// The directory of a program path: everything up to and including the last
+// '/', else the last '\\', else empty.
+std::string ProgramDirectory(const std::string& programPath);
+
+// The CD location of the port tool below the start directory for an OS version
+// code: the WIN98_ME folder for 1 and 2, WINNT_VISTA for 8, WINNT_XP otherwise.
+std::string FallbackPath(int osVersionCode);
+
+// The message for a start result, empty when there is none to show.
+std::string LaunchMessage(int result);
+
+struct LaunchOutcome {
+  int result = 0;                    // the final start result
+  std::vector<std::string> tried;    // the files tried, in order
+  std::string message;               // LaunchMessage(result)
+};
+
+// Tries the copy beside `programPath`, and the CD copy under `startDirectory`
+// when that one is missing (result 2 or 3).
+LaunchOutcome LaunchPortTool(ProgramStarter& starter, const std::string& programPath,
+                             const std::string& startDirectory, int osVersionCode);
+
+}  // namespace porttool

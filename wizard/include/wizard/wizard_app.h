@@ -1,0 +1,79 @@
+// WizardApp: the wizard program's application object. It holds WizardState
+// and the services, and runs the start-up step (single instance, firewall
+// exception, start directory, region, fonts and brush, banner, the sheet with
+// its fifteen pages, the protocol library, the sheet modally) and the exit
+// step (protocol library, firewall exception).
+#pragma once
+
+#include <memory>
+
+#include <QApplication>
+#include <QString>
+
+#include "wizard/wizard_context.h"
+
+class CPropertySheetEx2;
+class InstanceServer;
+class MessageService;
+class FileDialogService;
+class PendingDeviceWork;
+namespace porttool {
+class ProgramStarter;
+}
+namespace hostnet {
+class HostNetwork;
+class FirewallBackend;
+}  // namespace hostnet
+namespace qvrsim {
+class Simulator;
+}
+
+struct WizardOptions {
+  // Run against a built-in test print server on loopback instead of the LAN
+  // (--simulate, or SKYVALE_SIMULATE=1).
+  bool simulate = false;
+  // Write a picture of every page into this folder and end (--render-pages).
+  QString renderPagesDir;
+  // The single-instance name (the wizard's mutex name in the user's runtime folder).
+  QString instanceName;
+};
+
+// Reads the command line (and SKYVALE_SIMULATE). Unknown options are errors.
+bool ParseWizardOptions(const QStringList& arguments, WizardOptions& options, QString* error);
+
+class WizardApp : public QApplication {
+  Q_OBJECT
+ public:
+  WizardApp(int& argc, char** argv);
+  ~WizardApp() override;
+
+  // The start-up step; returns false in every case (the program then ends
+  // with the exit step).
+  bool InitInstance(const WizardOptions& options);
+  // The exit step; returns the program's exit code.
+  int ExitInstance();
+
+  WizardState& State() { return state_; }
+  WizardServices& Services() { return services_; }
+  // True when this start handed over to a running wizard.
+  bool SecondInstance() const { return secondInstance_; }
+  // 0 unless something failed that the user should know about from the exit code.
+  int ExitCode() const { return exitCode_; }
+
+ private:
+  bool StartSimulator();
+
+  WizardState state_;
+  WizardServices services_;
+  std::unique_ptr<MessageService> messages_;
+  std::unique_ptr<FileDialogService> fileDialog_;
+  std::unique_ptr<porttool::ProgramStarter> programs_;
+  std::unique_ptr<hostnet::HostNetwork> host_;
+  std::unique_ptr<hostnet::FirewallBackend> firewall_;
+  std::unique_ptr<PendingDeviceWork> deviceWork_;
+  std::unique_ptr<qvrsim::Simulator> simulator_;
+  InstanceServer* instance_ = nullptr;
+  bool secondInstance_ = false;
+  bool psiStarted_ = false;
+  int exitCode_ = 0;
+};

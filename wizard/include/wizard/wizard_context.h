@@ -1,0 +1,32 @@
+// What every page works with: the shared state and the services behind which
+// the outside world sits (messages, file dialog, program starts, the PC's
+// network, the device work still to come). The program wires the real ones
+// (WizardApp); tests wire fakes.
+#pragma once
+
+#include "wizard/wizard_state.h"
+
+class MessageService;
+class FileDialogService;
+class PendingDeviceWork;
+namespace porttool {
+class ProgramStarter;
+}
+namespace hostnet {
+class HostNetwork;
+}
+
+struct WizardServices {
+  MessageService* messages = nullptr;
+  FileDialogService* fileDialog = nullptr;
+  porttool::ProgramStarter* programs = nullptr;
+  hostnet::HostNetwork* host = nullptr;
+  PendingDeviceWork* deviceWork = nullptr;
+  // The wizard program's own path (the port tool is looked for beside it).
+  std::string programPath;
+};
+
+struct WizardContext {
+  WizardState& state;
+  WizardServices& services;
+};

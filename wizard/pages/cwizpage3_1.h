@@ -1,0 +1,23 @@
+#pragma once
+
+#include "wizard/property_page.h"
+#include "wizard/worker_runner.h"
+
+class CWizPage3_1 : public CPropertyPageEx {
+  Q_OBJECT
+ public:
+  explicit CWizPage3_1(WizardContext context, QWidget* parent = nullptr);
+  bool OnInitDialog() override;
+  bool OnSetActive() override;
+  int OnWizardNext() override;
+  int OnWizardBack() override { return 0; }
+  // Lists the print servers of the last search, the selected one (else row 0)
+  // selected.
+  void FillServerList();
+  void OnRefresh();
+  WorkerRunner* Runner() const { return runner_; }
+
+ private:
+  void OnRefreshEnded(int exitCode);
+  WorkerRunner* runner_;
+};

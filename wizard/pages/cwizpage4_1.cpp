@@ -1,0 +1,50 @@
+// First-time printer page: "Power on your Printer and connect it"; Next asks
+// the print server for its printers (device work still to come).
+#include "pages/cwizpage4_1.h"
+
+#include <resources/dialog_templates.h>
+#include <resources/pictures.h>
+#include <resources/string_table.h>
+
+#include "wizard/pending_device_work.h"
+#include "wizard/property_sheet.h"
+
+namespace {
+constexpr int IDC_PICTURE = 1031;
+constexpr int IDS_NO_ANSWER = 130;
+}  // namespace
+
+PageLook ConnectPrinterLook() {
+  PageLook look = PageLook::ForStep(IDC_STEP_CONNECT);
+  look.titles = {1011};  // on these pages 1011 is the title and 1005 the body text
+  look.body = {IDC_TITLE};
+  return look;
+}
+
+CWizPage4_1::CWizPage4_1(WizardContext context, QWidget* parent)
+    : CPropertyPageEx(kDialogConnectPrinter, context, parent) {
+  SetLook(ConnectPrinterLook());
+}
+
+bool CWizPage4_1::OnInitDialog() {
+  LoadBitmap(IDC_PICTURE, kBitmapPrinterCable);
+  return true;
+}
+
+bool CWizPage4_1::OnSetActive() {
+  SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+  return true;
+}
+
+int CWizPage4_1::OnWizardNext() {
+  if (!DeviceWorkAvailable()) return PAGE_STAY;
+  SetWizardButtons(0);
+  if (RunDeviceWorkHere() != 0) {
+    SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+    ShowMessage(PageMessage(LoadResourceString(IDS_NO_ANSWER), MessageIcon::Exclamation));
+    return PAGE_STAY;
+  }
+  return kDialogPrinters;
+}
+
+int CWizPage4_1::OnWizardBack() { return kDialogDetect; }

@@ -1,0 +1,53 @@
+// Update page: add a printer, or change the wireless settings (which queries
+// the printers first; device work still to come).
+#include "pages/cwizpage4_2.h"
+
+#include <QRadioButton>
+#include <resources/dialog_templates.h>
+#include <resources/string_table.h>
+
+#include "wizard/pending_device_work.h"
+#include "wizard/property_sheet.h"
+
+namespace {
+constexpr int IDC_ADD_PRINTER = 1068;
+constexpr int IDC_CHANGE_WIRELESS = 1070;
+constexpr int IDS_NO_ANSWER = 130;
+}  // namespace
+
+CWizPage4_2::CWizPage4_2(WizardContext context, QWidget* parent)
+    : CPropertyPageEx(kDialogUpdate, context, parent) {
+  PageLook look = PageLook::ForStep(IDC_STEP_CONNECT);
+  look.body = {1011};
+  SetLook(look);
+}
+
+bool CWizPage4_2::OnInitDialog() {
+  for (int id : {IDC_ADD_PRINTER, IDC_CHANGE_WIRELESS})
+    if (QWidget* w = Control(id)) w->setFont(State().bodyFont);
+  return true;
+}
+
+bool CWizPage4_2::OnSetActive() {
+  SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+  if (auto* r = ControlAs<QRadioButton>(IDC_ADD_PRINTER)) r->setChecked(State().addPrinter);
+  if (auto* r = ControlAs<QRadioButton>(IDC_CHANGE_WIRELESS)) r->setChecked(!State().addPrinter);
+  return true;
+}
+
+int CWizPage4_2::OnWizardNext() {
+  auto* add = ControlAs<QRadioButton>(IDC_ADD_PRINTER);
+  State().addPrinter = add && add->isChecked();
+  if (State().addPrinter) return 0;  // the query happens on the add-a-printer page
+  if (!DeviceWorkAvailable()) return PAGE_STAY;
+  SetWizardButtons(0);
+  const int code = RunDeviceWorkHere();
+  SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+  if (code != 0) {
+    ShowMessage(PageMessage(LoadResourceString(IDS_NO_ANSWER), MessageIcon::Exclamation));
+    return PAGE_STAY;
+  }
+  return kDialogRegion;
+}
+
+int CWizPage4_2::OnWizardBack() { return kDialogConnectPrinter; }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "wizard/property_page.h"
+
+class CWizPage6 : public CPropertyPageEx {
+  Q_OBJECT
+ public:
+  explicit CWizPage6(WizardContext context, QWidget* parent = nullptr);
+  bool OnInitDialog() override;
+  bool OnSetActive() override;
+  int OnWizardNext() override;
+  int OnWizardBack() override;
+};

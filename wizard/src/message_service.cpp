@@ -1,0 +1,90 @@
+#include "wizard/message_service.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
+
+Message PageMessage(const QString& text, MessageIcon icon, MessageButtons buttons) {
+  return Message{QString::fromUtf8(kMessageCaption), text, icon, buttons};
+}
+
+Message AppMessage(const QString& text, MessageIcon icon) {
+  return Message{QString::fromUtf8(kApplicationTitle), text, icon, MessageButtons::Ok};
+}
+
+namespace {
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Exclamation: return QMessageBox::Warning;
+    case MessageIcon::Hand: return QMessageBox::Critical;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+MessageAnswer ShowOnThisThread(QWidget* owner, const Message& message) {
+  QString text = message.text;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QMessageBox box(ToQtIcon(message.icon), message.caption, text, QMessageBox::NoButton, owner);
+  box.setTextFormat(Qt::PlainText);
+  if (message.buttons == MessageButtons::YesNo) {
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+  } else {
+    box.setStandardButtons(QMessageBox::Ok);
+  }
+  int pressed = box.exec();
+  if (message.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+  return pressed == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+}  // namespace
+
+MessageAnswer QMessageBoxService::Show(QWidget* owner, const Message& message) {
+  if (QThread::currentThread() == qApp->thread()) return ShowOnThisThread(owner, message);
+  // A worker's message is shown by the window thread; the worker waits for it.
+  MessageAnswer answer = MessageAnswer::Ok;
+  QMetaObject::invokeMethod(
+      qApp, [&] { answer = ShowOnThisThread(owner, message); }, Qt::BlockingQueuedConnection);
+  return answer;
+}
+
+MessageAnswer RecordingMessageService::Show(QWidget*, const Message& message) {
+  std::lock_guard lock(mutex_);
+  messages_.push_back(message);
+  if (message.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+  if (answers_.empty()) return MessageAnswer::Yes;
+  MessageAnswer answer = answers_.front();
+  answers_.pop_front();
+  return answer;
+}
+
+void RecordingMessageService::QueueAnswer(MessageAnswer answer) {
+  std::lock_guard lock(mutex_);
+  answers_.push_back(answer);
+}
+
+std::vector<Message> RecordingMessageService::Messages() const {
+  std::lock_guard lock(mutex_);
+  return messages_;
+}
+
+int RecordingMessageService::Count() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(messages_.size());
+}
+
+Message RecordingMessageService::Last() const {
+  std::lock_guard lock(mutex_);
+  return messages_.empty() ? Message{} : messages_.back();
+}
+
+void RecordingMessageService::Clear() {
+  std::lock_guard lock(mutex_);
+  messages_.clear();
+  answers_.clear();
+}

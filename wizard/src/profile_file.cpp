@@ -1,0 +1,174 @@
+#include "wizard/profile_file.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+namespace profile {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+// One line of the file: its text without the line end, and the line end as it
+// was ("\r\n", "\n", or empty for a last line without one).
+struct Line {
+  std::string text;
+  std::string end;
+};
+
+std::vector<Line> SplitLines(const std::string& content) {
+  std::vector<Line> lines;
+  std::size_t pos = 0;
+  while (pos < content.size()) {
+    std::size_t nl = content.find('\n', pos);
+    if (nl == std::string::npos) {
+      lines.push_back({content.substr(pos), ""});
+      break;
+    }
+    std::size_t textEnd = nl;
+    if (textEnd > pos && content[textEnd - 1] == '\r') --textEnd;
+    lines.push_back({content.substr(pos, textEnd - pos), content.substr(textEnd, nl + 1 - textEnd)});
+    pos = nl + 1;
+  }
+  return lines;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  a = Trim(a);
+  b = Trim(b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+// The section name of a "[name]" line, nullopt for any other line.
+std::optional<std::string_view> SectionName(std::string_view text) {
+  std::string_view t = Trim(text);
+  if (t.empty() || t.front() != '[') return std::nullopt;
+  t.remove_prefix(1);
+  std::size_t close = t.find(']');
+  return close == std::string_view::npos ? t : t.substr(0, close);
+}
+
+// The key of a "key=value" line, nullopt for a line without '='.
+std::optional<std::string_view> KeyName(std::string_view text) {
+  std::size_t eq = text.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  return text.substr(0, eq);
+}
+
+bool IsBlank(std::string_view text) { return Trim(text).empty(); }
+
+std::string Join(const std::vector<Line>& lines) {
+  std::string out;
+  for (const Line& line : lines) {
+    out += line.text;
+    out += line.end;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string UpdatedText(const std::optional<std::string>& existing, std::string_view section,
+                        std::string_view key, std::string_view value) {
+  std::string keyLine = std::string(Trim(key)) + "=" + std::string(value);
+  std::string sectionLine = "[" + std::string(Trim(section)) + "]";
+  if (!existing || existing->empty()) {
+    return sectionLine + std::string(kLineEnd) + keyLine + std::string(kLineEnd);
+  }
+
+  std::vector<Line> lines = SplitLines(*existing);
+  // Find the section: its header line and the line after its last line.
+  std::size_t header = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    auto name = SectionName(lines[i].text);
+    if (name && SameName(*name, section)) {
+      header = i;
+      break;
+    }
+  }
+  if (header == lines.size()) {
+    if (!lines.back().end.size()) lines.back().end = std::string(kLineEnd);
+    lines.push_back({sectionLine, std::string(kLineEnd)});
+    lines.push_back({keyLine, std::string(kLineEnd)});
+    return Join(lines);
+  }
+  std::size_t lastContent = header;  // the section's last non-blank line
+  std::size_t i = header + 1;
+  for (; i < lines.size() && !SectionName(lines[i].text); ++i) {
+    auto name = KeyName(lines[i].text);
+    if (name && SameName(*name, key)) {
+      lines[i].text = keyLine;  // keeps the line's own line end
+      return Join(lines);
+    }
+    if (!IsBlank(lines[i].text)) lastContent = i;
+  }
+  if (lines[lastContent].end.empty()) lines[lastContent].end = std::string(kLineEnd);
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastContent) + 1,
+               Line{keyLine, std::string(kLineEnd)});
+  return Join(lines);
+}
+
+bool WritePrivateProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::optional<std::string> existing;
+  if (fs::exists(path, ec)) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    existing = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+  }
+  const std::string content = UpdatedText(existing, section, key, value);
+
+  // Write beside the target and rename over it; a symbolic link is followed so
+  // the file it points to is the one updated.
+  fs::path target = fs::path(path);
+  if (fs::is_symlink(target, ec)) {
+    fs::path resolved = fs::canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  fs::path temp = target;
+  temp += ".tmp-skyvale";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      fs::remove(temp, ec);
+      return false;
+    }
+  }
+  if (existing) {
+    // Keep the permissions the user gave the file.
+    fs::perms perms = fs::status(target, ec).permissions();
+    if (!ec) fs::permissions(temp, perms, ec);
+  }
+  fs::rename(temp, target, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace profile

@@ -1,0 +1,98 @@
+#include "wizard/property_page.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include "wizard/pending_device_work.h"
+#include "wizard/property_sheet.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <resources/pictures.h>
+
+#ifdef SKYVALE_HAVE_WIZARD_CONTROLS
+#include <wizard/controls/bitmap_static.h>
+#include <wizard/controls/page_dialog.h>
+#endif
+#include <resources/dialog_templates.h>
+
+CPropertyPageEx::CPropertyPageEx(int dialogId, WizardContext context, QWidget* parent)
+    : QWidget(parent), dialogId_(dialogId), context_(context) {
+  setObjectName(QStringLiteral("page%1").arg(dialogId));
+#ifdef SKYVALE_HAVE_WIZARD_CONTROLS
+  BuildPageDialog(dialogId, this);
+#else
+  if (const DialogTemplate* dlg = FindDialogTemplate(dialogId)) PopulateDialog(*dlg, this, DialogFont());
+#endif
+}
+
+CPropertyPageEx::~CPropertyPageEx() = default;
+
+void CPropertyPageEx::EnsureInitialized() {
+  if (initialized_) return;
+  initialized_ = true;
+  OnInitDialog();
+}
+
+QWidget* CPropertyPageEx::Control(int id) const {
+  return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+void CPropertyPageEx::SetLook(const PageLook& look) {
+  look_ = look;
+  ApplyPageLook(this, State(), look);
+}
+
+void CPropertyPageEx::SetWizardButtons(int flags) {
+  if (sheet_) sheet_->SetWizardButtons(flags);
+}
+
+MessageAnswer CPropertyPageEx::ShowMessage(const Message& message) {
+  return Services().messages ? Services().messages->Show(this, message) : MessageAnswer::Ok;
+}
+
+void CPropertyPageEx::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (!look_.separator) return;
+  QWidget* marker = Control(IDC_SEPARATOR);
+  if (!marker) return;
+  QPainter painter(this);
+  QPen pen(kSeparatorColor);
+  pen.setWidth(0);  // a one-pixel line, as a zero-width solid pen draws
+  painter.setPen(pen);
+  const QRect r = marker->geometry();
+  painter.drawLine(r.left(), r.top(), r.left(), r.bottom());
+}
+
+void CPropertyPageEx::LoadBitmap(int controlId, int bitmapId) {
+  QWidget* control = Control(controlId);
+#ifdef SKYVALE_HAVE_WIZARD_CONTROLS
+  if (auto* bitmap = qobject_cast<BitmapStatic*>(control)) {
+    bitmap->loadBitmap(bitmapId);
+    return;
+  }
+#endif
+  if (auto* label = qobject_cast<QLabel*>(control)) {
+    label->setScaledContents(true);
+    label->setPixmap(WizardBitmap(bitmapId));
+  }
+}
+
+bool CPropertyPageEx::DeviceWorkAvailable() {
+  PendingDeviceWork* work = Services().deviceWork;
+  if (work && work->Available(dialogId_)) return true;
+  ShowMessage(PageMessage(StepNotAvailableText(), MessageIcon::Information));
+  return false;
+}
+
+int CPropertyPageEx::RunDeviceWorkHere() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int code = Services().deviceWork->Run(dialogId_, State(), std::stop_token());
+  QApplication::restoreOverrideCursor();
+  return code;
+}
+
+void CPropertyPageEx::ShowControls(std::initializer_list<int> ids, bool show) {
+  for (int id : ids)
+    if (QWidget* w = Control(id)) w->setVisible(show);
+}

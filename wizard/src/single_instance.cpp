@@ -1,0 +1,115 @@
+#include "wizard/single_instance.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QWidget>
+#include <QtEndian>
+
+#include "wizard/property_sheet.h"
+
+namespace {
+
+QByteArray Encode(quint32 value) {
+  QByteArray bytes(4, '\0');
+  qToLittleEndian(value, bytes.data());
+  return bytes;
+}
+
+bool ReadValue(QLocalSocket& socket, quint32& value, std::chrono::milliseconds timeout) {
+  while (socket.bytesAvailable() < 4) {
+    if (!socket.waitForReadyRead(static_cast<int>(timeout.count()))) return false;
+  }
+  QByteArray bytes = socket.read(4);
+  value = qFromLittleEndian<quint32>(bytes.constData());
+  return true;
+}
+
+}  // namespace
+
+QString InstanceServerName(const QString& mutexName) {
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (dir.isEmpty()) return mutexName;  // QLocalServer's own folder
+  return QDir(dir).filePath(mutexName);
+}
+
+OtherInstance ActivateRunningInstance(const QString& serverName,
+                                      std::chrono::milliseconds timeout) {
+  QLocalSocket socket;
+  socket.connectToServer(serverName);
+  if (!socket.waitForConnected(static_cast<int>(timeout.count()))) {
+    return socket.error() == QLocalSocket::SocketTimeoutError ? OtherInstance::NotAnswering
+                                                               : OtherInstance::None;
+  }
+  socket.write(Encode(MSG_IDENTIFY_WIZARD));
+  socket.flush();
+  quint32 answer = 0;
+  if (!ReadValue(socket, answer, timeout) || answer != static_cast<quint32>(MSG_IDENTIFY_WIZARD))
+    return OtherInstance::NotAnswering;
+  socket.write(Encode(kActivateRequest));
+  socket.flush();
+  socket.waitForBytesWritten(static_cast<int>(timeout.count()));
+  socket.disconnectFromServer();
+  return OtherInstance::Activated;
+}
+
+InstanceServer::InstanceServer(QString serverName, QObject* parent)
+    : QObject(parent), name_(std::move(serverName)), server_(new QLocalServer(this)) {
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  connect(server_, &QLocalServer::newConnection, this, &InstanceServer::OnNewConnection);
+}
+
+InstanceServer::~InstanceServer() { server_->close(); }
+
+bool InstanceServer::Listen() {
+  if (server_->listen(name_)) return true;
+  if (server_->serverError() != QAbstractSocket::AddressInUseError) return false;
+  // Something holds the name: a live wizard answers a connection, a socket
+  // left by one that crashed does not.
+  QLocalSocket probe;
+  probe.connectToServer(name_);
+  if (probe.waitForConnected(static_cast<int>(kIdentifyTimeout.count()))) return false;
+  QLocalServer::removeServer(name_);
+  return server_->listen(name_);
+}
+
+void InstanceServer::SetWindow(QWidget* window, std::function<int()> identify) {
+  window_ = window;
+  identify_ = std::move(identify);
+}
+
+void InstanceServer::OnNewConnection() {
+  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
+  }
+}
+
+void InstanceServer::OnReadyRead(QLocalSocket* socket) {
+  while (socket->bytesAvailable() >= 4) {
+    QByteArray bytes = socket->read(4);
+    const quint32 request = qFromLittleEndian<quint32>(bytes.constData());
+    if (request == static_cast<quint32>(MSG_IDENTIFY_WIZARD)) {
+      const int answer = (window_ && identify_) ? identify_() : 0;
+      socket->write(Encode(static_cast<quint32>(answer)));
+      socket->flush();
+    } else if (request == kActivateRequest) {
+      if (window_) {
+        BringToFront(window_);
+        emit activated();
+      }
+    } else {
+      socket->disconnectFromServer();  // not one of ours
+      return;
+    }
+  }
+}
+
+void BringToFront(QWidget* window) {
+  if (window->isMinimized()) window->showNormal();
+  window->show();
+  window->raise();
+  window->activateWindow();
+}

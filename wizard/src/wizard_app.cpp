@@ -1,0 +1,190 @@
+#include "wizard/wizard_app.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QScreen>
+#include <hostnet/fake_host_network.h>
+#include <hostnet/firewall_control.h>
+#include <hostnet/linux_host_network.h>
+#include <psi/psi.h>
+#include <qvrsim/qvrsim.h>
+#include <resources/pictures.h>
+
+#include "wizard/file_dialog_service.h"
+#include "wizard/message_service.h"
+#include "wizard/page_renderer.h"
+#include "wizard/pending_device_work.h"
+#include "wizard/process_launcher.h"
+#include "wizard/property_sheet.h"
+#include "wizard/single_instance.h"
+#include "wizard/wizard_sheet_builder.h"
+
+namespace {
+
+constexpr int kPsiTransportMode = 2;
+constexpr int kPsiNetbiosTimeout = 20;
+
+// In simulation the PC's own network is left alone: one loopback adapter on
+// DHCP, lease renewals that succeed without doing anything, no host answering
+// pings.
+std::unique_ptr<hostnet::HostNetwork> MakeSimulatedHost() {
+  auto host = std::make_unique<hostnet::FakeHostNetwork>();
+  hostnet::AdapterInfo adapter;
+  adapter.name = "lo";
+  adapter.dhcpEnabled = true;
+  adapter.ipAddress = "127.0.0.1";
+  adapter.ipMask = "255.0.0.0";
+  host->SetAdapters({adapter});
+  host->SetRenewResult(true);
+  return host;
+}
+
+}  // namespace
+
+bool ParseWizardOptions(const QStringList& arguments, WizardOptions& options, QString* error) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Set-up wizard of the QVR4210 print server"));
+  parser.addHelpOption();
+  QCommandLineOption simulate(QStringLiteral("simulate"),
+                              QStringLiteral("Run against a built-in test print server on "
+                                             "127.0.0.1 (also SKYVALE_SIMULATE=1)."));
+  QCommandLineOption render(QStringLiteral("render-pages"),
+                            QStringLiteral("Save a picture of every page into <dir> and end."),
+                            QStringLiteral("dir"));
+  parser.addOption(simulate);
+  parser.addOption(render);
+  // The launcher passes "2"; positional arguments carry no meaning here.
+  parser.addPositionalArgument(QStringLiteral("mode"), QStringLiteral("ignored"), QStringLiteral("[2]"));
+  if (!parser.parse(arguments)) {
+    if (error) *error = parser.errorText();
+    return false;
+  }
+  if (parser.isSet(QStringLiteral("help"))) {
+    if (error) *error = parser.helpText();
+    return false;
+  }
+  options.simulate = parser.isSet(simulate) || qEnvironmentVariable("SKYVALE_SIMULATE") == QLatin1String("1");
+  options.renderPagesDir = parser.value(render);
+  if (options.instanceName.isEmpty()) options.instanceName = InstanceServerName();
+  return true;
+}
+
+WizardApp::WizardApp(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QString::fromUtf8(kApplicationTitle));
+  setQuitOnLastWindowClosed(false);
+}
+
+WizardApp::~WizardApp() {
+  // The sheet is gone by now; the services go before the application.
+  simulator_.reset();
+}
+
+bool WizardApp::StartSimulator() {
+  simulator_ = std::make_unique<qvrsim::Simulator>("127.0.0.1", 0);
+  PsiSettings settings = PSIGetSettings();
+  simulator_->setTimingScale(settings.timingScale);
+  for (qvrsim::DeviceSpec& device : qvrsim::DemoDevices()) simulator_->addDevice(std::move(device));
+  std::string why;
+  if (!simulator_->start(&why)) {
+    std::fprintf(stderr, "skyvale: the test print server did not start: %s\n", why.c_str());
+    simulator_.reset();
+    return false;
+  }
+  // Only loopback: nothing leaves this machine.
+  settings.udpPort = simulator_->port();
+  settings.broadcastAddress = "127.0.0.1";
+  settings.localAddresses = {"127.0.0.1"};
+  PSISetSettings(settings);
+  return true;
+}
+
+bool WizardApp::InitInstance(const WizardOptions& options) {
+  if (!PSILoadSettingsFromEnvironment())
+    std::fprintf(stderr, "skyvale: ignoring SKYVALE_* settings that cannot be read\n");
+
+  messages_ = std::make_unique<QMessageBoxService>();
+  fileDialog_ = std::make_unique<QtFileDialogService>();
+  programs_ = std::make_unique<QProcessStarter>();
+  deviceWork_ = std::make_unique<UnavailableDeviceWork>();
+  firewall_ = std::make_unique<hostnet::NoFirewallBackend>();
+  if (options.simulate) {
+    host_ = MakeSimulatedHost();
+  } else {
+    hostnet::LinuxHostNetworkOptions hostOptions;
+    hostOptions.timingScale = PSIGetSettings().timingScale;
+    host_ = std::make_unique<hostnet::LinuxHostNetwork>(hostOptions);
+  }
+  services_.messages = messages_.get();
+  services_.fileDialog = fileDialog_.get();
+  services_.programs = programs_.get();
+  services_.host = host_.get();
+  services_.deviceWork = deviceWork_.get();
+  services_.programPath = applicationFilePath().toStdString();
+
+  if (!options.renderPagesDir.isEmpty()) {
+    MakePageStyle(state_);
+    FillSampleState(state_);
+    QString error;
+    QStringList files = RenderPages(state_, options.renderPagesDir, &error);
+    if (files.isEmpty()) {
+      std::fprintf(stderr, "skyvale: %s\n", qPrintable(error));
+      exitCode_ = 1;
+    }
+    for (const QString& f : files) std::printf("%s\n", qPrintable(f));
+    return false;
+  }
+
+  // Another wizard running? Then it comes forward and this one ends.
+  instance_ = new InstanceServer(options.instanceName, this);
+  if (!instance_->Listen()) {
+    secondInstance_ = true;
+    ActivateRunningInstance(options.instanceName);
+    return false;
+  }
+
+  state_.modulePath = applicationFilePath().toStdWString();
+  hostnet::FirewallSession firewall;
+  hostnet::OpenFirewallExceptionAtStart(host_->IsXpSp2(), *firewall_, state_.modulePath, firewall);
+  state_.firewallExceptionAdded = firewall.firewallExceptionAdded;
+  state_.exceptionsWereDisallowed = firewall.exceptionsWereDisallowed;
+
+  state_.startDirectory = QDir::currentPath().toStdString();
+  state_.regionCode = kFallbackRegionCode;
+  MakePageStyle(state_);
+
+  int dpiX = 96, dpiY = 96;
+  if (QScreen* screen = primaryScreen()) {
+    dpiX = static_cast<int>(std::lround(screen->logicalDotsPerInchX()));
+    dpiY = static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
+  }
+  const QPixmap banner = WizardBitmap(BannerBitmapId(dpiX, dpiY));
+
+  if (options.simulate && !StartSimulator()) {
+    exitCode_ = 1;
+    return false;
+  }
+
+  auto sheet = BuildWizardSheet(WizardContext{state_, services_});
+  sheet->SetHeaderBitmap(banner);
+  instance_->SetWindow(sheet.get(), [s = sheet.get()] { return s->IdentifyWizard(); });
+
+  PSIInit(kPsiTransportMode, kPsiNetbiosTimeout);
+  psiStarted_ = true;
+  sheet->exec();
+  instance_->SetWindow(nullptr, {});
+  sheet.reset();  // pages stop their workers as they go
+  return false;
+}
+
+int WizardApp::ExitInstance() {
+  PSICleanup();
+  if (!secondInstance_ && firewall_) {
+    hostnet::FirewallSession firewall{state_.firewallExceptionAdded, state_.exceptionsWereDisallowed};
+    hostnet::CloseFirewallExceptionAtExit(*firewall_, state_.modulePath, firewall);
+  }
+  if (simulator_) simulator_->stop();
+  return exitCode_;
+}
