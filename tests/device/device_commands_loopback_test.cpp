@@ -15,19 +15,19 @@ using namespace std::chrono_literals;
 constexpr const char* kId = "GP1A2B3C";
 
 qvrsim::DeviceSpec Office() {
-  qvrsim::DeviceSpec spec = qvrsim::DeviceSpec::make(kId, "Office");
-  spec.settings["4000"] = "192.168.1.37";
-  spec.settings["7000"] = "OldNet";
-  spec.settings["7003"] = "1";
-  spec.settings["7004"] = "13";
-  spec.settings["7006"] = "00112233445566778899aabbcc";
-  spec.settings["7018"] = "3";
-  spec.settings["7022"] = "4";
-  spec.survey = {
+  qvrsim::DeviceSpec server = qvrsim::DeviceSpec::make(kId, "Office");
+  server.settings["4000"] = "192.168.1.37";
+  server.settings["7000"] = "OldNet";
+  server.settings["7003"] = "1";
+  server.settings["7004"] = "13";
+  server.settings["7006"] = "00112233445566778899aabbcc";
+  server.settings["7018"] = "3";
+  server.settings["7022"] = "4";
+  server.survey = {
       {"HomeNet", "0013f7a1b2c4", "6", "0", "2", "82", "home-passphrase"},
       {"CafeGuest", "00904C5E6F70", "11", "0", "0", "47", ""},
   };
-  return spec;
+  return server;
 }
 
 // The payloads of the requests the device received for `command`.
@@ -209,10 +209,10 @@ TEST_F(DeviceCommandsTest, shouldFindNetworksWithASiteSurvey) {
 }
 
 TEST_F(DeviceCommandsTest, shouldObtainAnAddressOnRequest) {
-  qvrsim::DeviceSpec spec = Office();
-  spec.settings["4000"] = "0.0.0.0";
-  spec.dhcp.offeredAddress = "192.168.1.120";
-  StartWith({spec});
+  qvrsim::DeviceSpec server = Office();
+  server.settings["4000"] = "0.0.0.0";
+  server.dhcp.offeredAddress = "192.168.1.120";
+  StartWith({server});
 
   ASSERT_EQ(RequestSuggestedAddress(kId), COMMAND_OK);
   EXPECT_EQ(Payloads(sim_, "9206"), (std::vector<std::string>{"9206:\r\n"}));
@@ -224,10 +224,10 @@ TEST_F(DeviceCommandsTest, shouldObtainAnAddressOnRequest) {
 }
 
 TEST_F(DeviceCommandsTest, shouldReportNoDhcpServer) {
-  qvrsim::DeviceSpec spec = Office();
-  spec.settings["4000"] = "0.0.0.0";
-  spec.dhcp.serverAnswers = false;
-  StartWith({spec});
+  qvrsim::DeviceSpec server = Office();
+  server.settings["4000"] = "0.0.0.0";
+  server.dhcp.serverAnswers = false;
+  StartWith({server});
 
   ASSERT_EQ(RequestSuggestedAddress(kId), COMMAND_OK);
   PauseScaled(7000ms);
@@ -258,9 +258,9 @@ TEST_F(DeviceCommandsTest, shouldReportAnUnknownDevice) {
 }
 
 TEST_F(DeviceCommandsTest, shouldReportASilentDeviceAsFailed) {
-  qvrsim::DeviceSpec spec = Office();
-  spec.faults.silent = true;  // answers discovery only
-  StartWith({spec});
+  qvrsim::DeviceSpec server = Office();
+  server.faults.silent = true;  // answers discovery only
+  StartWith({server});
   ASSERT_EQ(foundIds_, (std::vector<std::string>{kId}));
 
   EXPECT_EQ(StartSiteSurvey(kId, 0), COMMAND_FAILED);
@@ -273,19 +273,19 @@ TEST_F(DeviceCommandsTest, shouldReportASilentDeviceAsFailed) {
 }
 
 TEST_F(DeviceCommandsTest, shouldNotApplyWhenTheWriteFails) {
-  qvrsim::DeviceSpec spec = Office();
-  spec.faults.silent = true;
-  spec.faults.commands = {"9204"};
-  StartWith({spec});
+  qvrsim::DeviceSpec server = Office();
+  server.faults.silent = true;
+  server.faults.commands = {"9204"};
+  StartWith({server});
   EXPECT_EQ(WriteWirelessConfig(kId, HomeNetSettings()), COMMAND_FAILED);
   EXPECT_EQ(sim_.requestCount(kId, "9201"), 0);
 }
 
 TEST_F(DeviceCommandsTest, shouldReturnTheApplyResultWhenOnlyTheApplyFails) {
-  qvrsim::DeviceSpec spec = Office();
-  spec.faults.silent = true;
-  spec.faults.commands = {"9201"};
-  StartWith({spec});
+  qvrsim::DeviceSpec server = Office();
+  server.faults.silent = true;
+  server.faults.commands = {"9201"};
+  StartWith({server});
   EXPECT_EQ(WriteWirelessConfig(kId, HomeNetSettings()), COMMAND_FAILED);
   EXPECT_GE(sim_.requestCount(kId, "9204"), 1);
   EXPECT_GE(sim_.requestCount(kId, "9201"), 1);

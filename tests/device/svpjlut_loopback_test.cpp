@@ -15,10 +15,10 @@ namespace {
 constexpr const char* kId = "GP00FFEE";
 
 qvrsim::DeviceSpec Den() {
-  qvrsim::DeviceSpec spec = qvrsim::DeviceSpec::make(kId, "Den");
-  spec.printers[0] = {true, "EPSON Stylus C88+", '0', "Ready"};
-  spec.printers[1] = {true, "Canon PIXMA iP4200", '0', "Paper Out"};
-  return spec;
+  qvrsim::DeviceSpec server = qvrsim::DeviceSpec::make(kId, "Den");
+  server.printers[0] = {true, "EPSON Stylus C88+", '0', "Ready"};
+  server.printers[1] = {true, "Canon PIXMA iP4200", '0', "Paper Out"};
+  return server;
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -62,9 +62,9 @@ TEST_F(PrinterQueryTest, shouldGiveEachPortsModelAndStatus) {
 }
 
 TEST_F(PrinterQueryTest, shouldReportAnEmptyPortAsTheDeviceNamesIt) {
-  qvrsim::DeviceSpec spec = Den();
-  spec.printers[1] = {};
-  StartWith({spec});
+  qvrsim::DeviceSpec server = Den();
+  server.printers[1] = {};
+  StartWith({server});
   PrinterQuery query;
   PrinterInfo info;
   ASSERT_EQ(query.GetPrinterModel(kId, 2, info), COMMAND_OK);
@@ -73,8 +73,8 @@ TEST_F(PrinterQueryTest, shouldReportAnEmptyPortAsTheDeviceNamesIt) {
 
 TEST_F(PrinterQueryTest, shouldMapTheProbeStatusDigits) {
   const std::pair<char, int> cases[] = {{'1', -206}, {'2', -207}, {'3', -208}};
-  qvrsim::DeviceSpec spec = Den();
-  StartWith({spec});
+  qvrsim::DeviceSpec server = Den();
+  StartWith({server});
   PrinterQuery query;
   for (const auto& [digit, code] : cases) {
     ASSERT_TRUE(sim_.updateDevice(kId, [d = digit](qvrsim::DeviceSpec& s) {
@@ -110,9 +110,9 @@ TEST_F(PrinterQueryTest, shouldRefuseAPortThatDoesNotExistWithoutSending) {
 }
 
 TEST_F(PrinterQueryTest, shouldReportUnknownAndSilentDevices) {
-  qvrsim::DeviceSpec spec = Den();
-  spec.faults.silent = true;
-  StartWith({spec});
+  qvrsim::DeviceSpec server = Den();
+  server.faults.silent = true;
+  StartWith({server});
   PrinterQuery query(false);
   PrinterInfo info;
   std::string report;
@@ -123,10 +123,10 @@ TEST_F(PrinterQueryTest, shouldReportUnknownAndSilentDevices) {
 }
 
 TEST_F(PrinterQueryTest, shouldWriteTheDiagnosticLogOnlyWhenOpened) {
-  qvrsim::DeviceSpec spec = Den();
-  spec.faults.silent = true;
-  spec.faults.commands = {"9020"};
-  StartWith({spec});
+  qvrsim::DeviceSpec server = Den();
+  server.faults.silent = true;
+  server.faults.commands = {"9020"};
+  StartWith({server});
   const std::filesystem::path dir = TempDir();
   ASSERT_FALSE(dir.empty());
   const std::filesystem::path log = dir / "printer-query.log";
