@@ -168,19 +168,29 @@ int Resolve(Context& ctx, ServerInfo& server) {
                   ")");
 }
 
+// A listing as a table, or as a JSON array with --json.
+template <typename Item>
+void PrintList(Context& ctx, const std::vector<Item>& items,
+               const std::vector<std::string>& headers,
+               std::vector<std::string> (*row)(const Item&), Json (*toJson)(const Item&)) {
+  if (ctx.options.json) {
+    Json list = Json::array();
+    for (const auto& item : items) list.push_back(toJson(item));
+    ctx.io.out << DumpJson(list);
+    return;
+  }
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& item : items) rows.push_back(row(item));
+  ctx.io.out << FormatTable(headers, rows);
+}
+
 int RunDiscover(Context& ctx) {
   std::vector<ServerInfo> servers;
   if (const int code = Discover(ctx, servers); code != kExitOk) return code;
-  if (ctx.options.json) {
-    Json list = Json::array();
-    for (const auto& server : servers) list.push_back(ServerJson(server));
-    ctx.io.out << DumpJson(list);
-    return kExitOk;
+  PrintList(ctx, servers, ServerHeaders(), ServerRow, ServerJson);
+  if (servers.empty() && !ctx.options.json) {
+    ctx.io.err << "No print server answered the search.\n";
   }
-  std::vector<std::vector<std::string>> rows;
-  for (const auto& server : servers) rows.push_back(ServerRow(server));
-  ctx.io.out << FormatTable(ServerHeaders(), rows);
-  if (servers.empty()) ctx.io.err << "No print server answered the search.\n";
   return kExitOk;
 }
 
@@ -234,16 +244,10 @@ int RunSurvey(Context& ctx) {
     }
   }
   entries = SortBySignal(std::move(entries));
-  if (ctx.options.json) {
-    Json list = Json::array();
-    for (const auto& entry : entries) list.push_back(SurveyJson(entry));
-    ctx.io.out << DumpJson(list);
-    return kExitOk;
+  PrintList(ctx, entries, SurveyHeaders(), SurveyRow, SurveyJson);
+  if (entries.empty() && !ctx.options.json) {
+    ctx.io.err << "The print server found no wireless network.\n";
   }
-  std::vector<std::vector<std::string>> rows;
-  for (const auto& entry : entries) rows.push_back(SurveyRow(entry));
-  ctx.io.out << FormatTable(SurveyHeaders(), rows);
-  if (entries.empty()) ctx.io.err << "The print server found no wireless network.\n";
   return kExitOk;
 }
 
@@ -309,15 +313,7 @@ int RunPrinters(Context& ctx) {
       reports.push_back(std::move(report));
     }
   }
-  if (ctx.options.json) {
-    Json list = Json::array();
-    for (const auto& report : reports) list.push_back(PortJson(report));
-    ctx.io.out << DumpJson(list);
-  } else {
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& report : reports) rows.push_back(PortRow(report));
-    ctx.io.out << FormatTable(PortHeaders(), rows);
-  }
+  PrintList(ctx, reports, PortHeaders(), PortRow, PortJson);
   if (firstFailure != kExitOk) return Fail(ctx, firstFailure, firstFailureText);
   return kExitOk;
 }
