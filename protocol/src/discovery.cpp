@@ -139,7 +139,7 @@ int PSIUdpDiscover(DeviceEntry* results, int* count) {
     discovery.count = count;
 
     const auto deadline = std::chrono::steady_clock::now() + PSIScaled(kWorkerDeadline);
-    WorkerGroup workers;
+    WorkerGroup workers(discovery.stop);
     for (int i = 0; i < addressCount; ++i) {
       const std::uint32_t address = addresses[i];
       if (!workers.Start([&discovery, address] { return DiscoveryWorker(discovery, address); })) {

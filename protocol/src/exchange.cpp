@@ -147,7 +147,9 @@ int PSIUdpExchange(const DeviceEntry& device, const char* request, int requestLe
     exchange.replyLength = replyLength;
 
     const auto deadline = std::chrono::steady_clock::now() + PSIScaled(kWorkerDeadline);
-    WorkerGroup workers;
+    // The workers run at normal priority: raising it needs privileges a
+    // desktop user does not have, and the waits are long enough without.
+    WorkerGroup workers(exchange.stop);
     for (int i = 0; i < addressCount; ++i) {
       const std::uint32_t address = addresses[i];
       if (!workers.Start([&exchange, address] { return ExchangeWorker(exchange, address); })) {

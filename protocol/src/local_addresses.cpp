@@ -5,6 +5,8 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <memory>
+
 #include "psi/psi.h"
 
 namespace psi {
@@ -38,24 +40,36 @@ void PSIGetLocalAddresses(std::uint32_t* addresses, int* count) {
   *count = 0;
   if (addresses == nullptr) return;
 
+  try {
+    for (const std::uint32_t address : psi::LocalAddresses()) addresses[(*count)++] = address;
+  } catch (...) {
+    *count = 0;  // out of memory: no address
+  }
+}
+
+namespace psi {
+
+std::vector<std::uint32_t> LocalAddresses() {
   std::vector<std::uint32_t> chosen;
   const PsiSettings settings = PSIGetSettings();
   if (!settings.localAddresses.empty()) {
-    chosen = psi::ParseConfiguredAddresses(settings.localAddresses);
+    chosen = ParseConfiguredAddresses(settings.localAddresses);
   } else {
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return;
-    std::vector<psi::InterfaceAddress> interfaces;
+    if (getifaddrs(&list) != 0) return chosen;
+    const std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> owner(list, freeifaddrs);
+    std::vector<InterfaceAddress> interfaces;
     for (const ifaddrs* item = list; item != nullptr; item = item->ifa_next) {
       if (item->ifa_addr == nullptr || item->ifa_addr->sa_family != AF_INET) continue;
-      psi::InterfaceAddress entry;
+      InterfaceAddress entry;
       entry.address = reinterpret_cast<const sockaddr_in*>(item->ifa_addr)->sin_addr.s_addr;
       entry.up = (item->ifa_flags & IFF_UP) != 0;
       entry.loopback = (item->ifa_flags & IFF_LOOPBACK) != 0;
       interfaces.push_back(entry);
     }
-    freeifaddrs(list);
-    chosen = psi::ChooseInterfaceAddresses(interfaces);
+    chosen = ChooseInterfaceAddresses(interfaces);
   }
-  for (const std::uint32_t address : chosen) addresses[(*count)++] = address;
+  return chosen;
 }
+
+}  // namespace psi

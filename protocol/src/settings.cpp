@@ -81,7 +81,7 @@ PsiSettings PSIGetSettings() {
   return psi::CurrentSettings();
 }
 
-bool PSILoadSettingsFromEnvironment() {
+bool PSILoadSettingsFromEnvironment() try {
   PsiSettings settings = PSIGetSettings();
   if (const char* port = std::getenv("SKYVALE_PSI_PORT")) {
     const auto parsed = psi::ParsePort(port);
@@ -105,6 +105,8 @@ bool PSILoadSettingsFromEnvironment() {
   }
   PSISetSettings(settings);
   return true;
+} catch (...) {
+  return false;
 }
 
 std::chrono::milliseconds PSIScaled(std::chrono::milliseconds nominal) {

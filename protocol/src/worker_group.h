@@ -13,14 +13,21 @@
 #include <thread>
 #include <vector>
 
+#include "stop_flag.h"
+
 namespace psi {
 
 class WorkerGroup {
  public:
   using Results = std::vector<std::optional<int>>;  // empty while a worker runs
 
-  WorkerGroup() = default;
-  ~WorkerGroup() { JoinAll(); }
+  // `stop` is the flag the workers watch; the group sets it before joining
+  // whenever it is destroyed with workers still running.
+  explicit WorkerGroup(StopFlag& stop) : stop_(stop) {}
+  ~WorkerGroup() {
+    stop_.Set();
+    JoinAll();
+  }
   WorkerGroup(const WorkerGroup&) = delete;
   WorkerGroup& operator=(const WorkerGroup&) = delete;
 
@@ -31,9 +38,11 @@ class WorkerGroup {
   // as failed whatever it does afterwards.
   Results WaitUntil(std::chrono::steady_clock::time_point deadline,
                     const std::function<bool(const Results&)>& done);
+  // Waits for every worker to end; call after setting the stop flag.
   void JoinAll();
 
  private:
+  StopFlag& stop_;
   std::mutex mutex_;
   std::condition_variable ended_;
   Results results_;

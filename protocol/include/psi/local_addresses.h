@@ -24,4 +24,9 @@ std::vector<std::uint32_t> ChooseInterfaceAddresses(std::span<const InterfaceAdd
 // at most kPsiMaxLocalAddresses.
 std::vector<std::uint32_t> ParseConfiguredAddresses(std::span<const std::string> addresses);
 
+// What PSIGetLocalAddresses reports: the configured addresses
+// (PsiSettings::localAddresses) when there are any, else those of the
+// interfaces chosen by ChooseInterfaceAddresses.
+std::vector<std::uint32_t> LocalAddresses();
+
 }  // namespace psi

@@ -60,6 +60,9 @@ int PSIUdpExchange(const DeviceEntry& device, const char* request, int requestLe
 
 // Local IPv4 addresses (network order) of the interfaces that are up, at most
 // kPsiMaxLocalAddresses, or the configured list (PsiSettings::localAddresses).
+// Loopback counts only when no other interface is up. A configured address
+// that is not on this host is still listed; its worker fails to bind and the
+// others carry on.
 void PSIGetLocalAddresses(std::uint32_t* addresses, int* count);
 
 // Discovers print servers and replaces the device table. Each output array
