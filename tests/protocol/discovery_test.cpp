@@ -1,5 +1,15 @@
 // PSIFindDevices and the device table against test print servers on loopback.
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <set>
+#include <thread>
 
 #include "loopback_fixture.h"
 
@@ -132,6 +142,89 @@ TEST_F(DiscoveryTest, AfterCleanupNothingIsKnownAndASecondCleanupDoesNothing) {
   // Started again, the library knows nothing until it discovers.
   ASSERT_EQ(PSIInit(TRANSPORT_IP, 20), 0);
   EXPECT_EQ(PSIGetDevice("GP1A2B3C", &entry), 0);
+}
+
+TEST_F(DiscoveryTest, ListsAtMost384Servers) {
+  for (int i = 0; i < 385; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "GP%06X", 0xA00000 + i);
+    Add(id, "many");
+  }
+  Start();
+  const auto found = FindDevices();
+  ASSERT_EQ(found.ids.size(), static_cast<std::size_t>(kPsiMaxDevices));
+  EXPECT_TRUE(std::is_sorted(found.ids.begin(), found.ids.end()));
+  EXPECT_EQ(std::set<std::string>(found.ids.begin(), found.ids.end()).size(), found.ids.size());
+}
+
+// A responder that never falls silent: it answers the first discovery
+// request and then keeps sending the same answer every 20 ms until stopped.
+class EndlessResponder {
+ public:
+  EndlessResponder() {
+    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    socklen_t length = sizeof local;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);
+    port_ = ntohs(local.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~EndlessResponder() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  void Serve() {
+    std::uint8_t answer[89] = {};
+    std::memcpy(answer + 5, "GP777777", 8);
+    std::memcpy(answer + 69, "chatty", 6);
+    sockaddr_in peer{};
+    bool known = false;
+    while (!stop_) {
+      pollfd entry{fd_, POLLIN, 0};
+      if (poll(&entry, 1, 20) == 1) {
+        std::uint8_t request[512];
+        socklen_t length = sizeof peer;
+        recvfrom(fd_, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&peer), &length);
+        known = true;
+      }
+      if (known) {
+        sendto(fd_, answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
+      }
+    }
+  }
+
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST(DiscoveryDeadline, EndsAtTheDeadlineWhenAnswersNeverStop) {
+  EndlessResponder responder;
+  PsiSettings settings;
+  settings.udpPort = responder.port();
+  settings.broadcastAddress = "127.0.0.1";
+  settings.localAddresses = {"127.0.0.1"};
+  settings.timingScale = 0.02;  // 12 s idle end: 0.24 s; 40 s deadline: 0.8 s
+  PSISetSettings(settings);
+  ASSERT_EQ(PSIInit(TRANSPORT_IP, 20), 0);
+  std::vector<DeviceEntry> results(kPsiMaxDevices);
+  int count = 0;
+  const auto start = std::chrono::steady_clock::now();
+  // Cut off at the deadline the discovery counts as failed, but keeps what it heard.
+  EXPECT_EQ(PSIUdpDiscover(results.data(), &count), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, PSIScaled(std::chrono::milliseconds(40000)));
+  ASSERT_EQ(count, 1);
+  EXPECT_STREQ(results[0].deviceName, "chatty");
+  PSICleanup();
+  PSISetSettings(PsiSettings{});
 }
 
 TEST(PsiInit, ReportsUnofferedTransportsAndAcceptsIp) {
