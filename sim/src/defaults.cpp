@@ -1,6 +1,7 @@
 // Defaults of a fresh print server and the built-in demonstration devices.
 #include <cctype>
 
+#include "device.h"
 #include "qvrsim/qvrsim.h"
 
 namespace qvrsim {
@@ -58,10 +59,13 @@ std::vector<DeviceSpec> DemoDevices() {
   // The networks around both demo print servers. The secrets are those of a
   // make-believe neighbourhood: WPA-PSK "skyvale-demo", and the WEP 64-bit
   // key 1 that the passphrase "secret" generates.
+  // Networks without a key entry are out of reach: their secret is unknown.
   const std::vector<SurveyNetwork> air = {
       {"HomeNet", "0013F7A1B2C4", "6", "0", "2", "82", "skyvale-demo"},
       {"CafeGuest", "00904C5E6F70", "11", "0", "0", "47", ""},
       {"OldLink", "000FB5123456", "1", "0", "1", "35", "c93ca31eca"},
+      {"Neighbour-5G", "001A2B3C4D5E", "36", "0", "2", "21", "not-known-to-you"},
+      {"PrinterLab", "0024A5B6C7D8", "3", "0", "2", "18", "not-known-either"},
   };
 
   DeviceSpec office = DeviceSpec::make("GP1A2B3C", "PS-1A2B3C");
@@ -81,6 +85,9 @@ std::vector<DeviceSpec> DemoDevices() {
   den.printers[1] = {true, "Canon PIXMA iP4200", '0', "Paper Out"};
   den.dhcp.offeredAddress = "192.168.1.121";
 
+  // Both surveyed the air when they started, as a print server does at boot.
+  office.settings["7021"] = SurveyText(office.survey);
+  den.settings["7021"] = SurveyText(den.survey);
   return {office, den};
 }
 

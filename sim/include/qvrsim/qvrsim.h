@@ -166,10 +166,11 @@ bool IsValidIdentifier(const std::string& identifier);
 
 // Two realistic print servers for `skyvale --simulate`, the README demo and
 // `qvr4210-sim --demo`: GP1A2B3C "PS-1A2B3C" and GP00FFEE "PS-00FFEE". Both
-// see three networks: "HomeNet" (WPA-PSK, passphrase "skyvale-demo"),
-// "CafeGuest" (open) and "OldLink" (WEP 64-bit, key 1 "c93ca31eca", which the
-// passphrase "secret" generates). Each has a printer on port 1 (the second
-// one on port 2 as well), and a DHCP server answers both.
+// see five networks (7021 holds them from the start), of which three can be
+// joined: "HomeNet" (WPA-PSK, passphrase "skyvale-demo"), "CafeGuest" (open)
+// and "OldLink" (WEP 64-bit, key 1 "c93ca31eca", which the passphrase
+// "secret" generates). Each has a printer on port 1 (the second one on port 2
+// as well), and a DHCP server answers both.
 std::vector<DeviceSpec> DemoDevices();
 
 // The secret settings (WEP keys, passphrase) whose values never appear in a
