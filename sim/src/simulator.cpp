@@ -262,13 +262,19 @@ bool Simulator::updateDevice(const std::string& identifier,
   if (!d) return false;
   DeviceSpec& spec = d->state.spec();
   const std::string id = spec.identifier;
+  const std::string name = spec.name;
   const Faults faults = spec.faults;
   change(spec);
   spec.identifier = id;  // the map key cannot change
   if (spec.faults.faultyReplies != faults.faultyReplies) {
     d->state.faultsLeft = spec.faults.faultyReplies;
   }
-  if (!spec.name.empty()) spec.settings["0001"] = spec.name;
+  // The name and setting 0001 are one value; whichever was changed wins.
+  if (spec.name != name) {
+    spec.settings["0001"] = spec.name;
+  } else {
+    spec.name = spec.settings["0001"];
+  }
   return true;
 }
 

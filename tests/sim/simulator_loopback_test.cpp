@@ -440,6 +440,29 @@ TEST(SimulatorDevices, shouldRefuseInvalidOrRepeatedIdentifiers) {
   EXPECT_EQ(sim.setting("GP1A2B3C", "0001"), "A");
   EXPECT_EQ(sim.setting("GP1A2B3C", "4002"), "255.255.255.0");
   EXPECT_FALSE(sim.setting("GP000000", "0001"));
+
+  // The name and setting 0001 are one value, whichever way it is changed.
+  sim.updateDevice("GP1A2B3C", [](DeviceSpec& d) { d.settings["0001"] = "Renamed"; });
+  EXPECT_EQ(sim.setting("GP1A2B3C", "0001"), "Renamed");
+  sim.updateDevice("GP1A2B3C", [](DeviceSpec& d) { d.name = "Again"; });
+  EXPECT_EQ(sim.setting("GP1A2B3C", "0001"), "Again");
+}
+
+TEST_F(SimulatorTest, shouldBeDiscoveredUnderTheNameWrittenToIt) {
+  ask("GP00FFEE", "9204:0001 :Upstairs\n4000 :192.168.1.9\n4020 :Disable\n");
+  ask("GP00FFEE", "9201:\r\n");
+  peer->send(kDiscoveryRequest);
+  bool found = false;
+  for (int i = 0; i < 2; ++i) {
+    const auto d = peer->receive();
+    ASSERT_TRUE(d);
+    if (std::string(d->begin() + 5, d->begin() + 13) != "GP00FFEE") continue;
+    found = true;
+    EXPECT_EQ(std::string(d->begin() + 69, d->begin() + 77), "Upstairs");
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(sim.setting("GP00FFEE", "4000"), "192.168.1.9");
+  EXPECT_EQ(sim.setting("GP00FFEE", "4020"), "Disable");
 }
 
 }  // namespace
