@@ -45,11 +45,11 @@ int Discover() {
 // in datagrams as large as they may be.
 void ExchangeCase(benchmark::State& state, std::size_t replyBytes) {
   qvrsim::Simulator sim;
-  auto spec = qvrsim::DeviceSpec::make("GP1A2B3C", "Bench");
-  spec.replyDatagramPayload = kFullDatagramPayload;
-  spec.faults.oversizeReplyBytes = replyBytes;
-  spec.faults.commands = {"9100"};
-  sim.addDevice(spec);
+  auto server = qvrsim::DeviceSpec::make("GP1A2B3C", "Bench");
+  server.replyDatagramPayload = kFullDatagramPayload;
+  server.faults.oversizeReplyBytes = replyBytes;
+  server.faults.commands = {"9100"};
+  sim.addDevice(server);
   if (!sim.start()) {
     state.SkipWithError("test print server did not start");
     return;

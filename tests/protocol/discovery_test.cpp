@@ -27,9 +27,9 @@ class DiscoveryTest : public LoopbackTest {
     StartServer(std::move(locals), kDiscoveryScale);
   }
   void Add(const std::string& id, const std::string& name, qvrsim::Faults faults = {}) {
-    auto spec = qvrsim::DeviceSpec::make(id, name);
-    spec.faults = faults;
-    ASSERT_TRUE(sim_.addDevice(spec));
+    auto server = qvrsim::DeviceSpec::make(id, name);
+    server.faults = faults;
+    ASSERT_TRUE(sim_.addDevice(server));
   }
 };
 
