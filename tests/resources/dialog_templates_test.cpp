@@ -231,7 +231,9 @@ TEST_P(BuiltDialog, everyControlIsFindableByItsIdWithItsTemplateState) {
     const QRect expected = DialogUnitsToPixels(QRect(c.x, c.y, c.w, c.h), base);
     EXPECT_EQ(w->pos(), expected.topLeft());
     EXPECT_EQ(w->width(), expected.width());
-    if (c.kind != ControlKind::ComboBox) EXPECT_EQ(w->height(), expected.height());
+    if (c.kind != ControlKind::ComboBox) {
+      EXPECT_EQ(w->height(), expected.height());
+    }
     const QString text = QString::fromUtf8(c.text);
     switch (c.kind) {
       case ControlKind::Static:

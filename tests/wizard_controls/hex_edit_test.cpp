@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
@@ -88,6 +89,25 @@ TEST(HexEdit, upperCaseStyleTurnsTypedAndPastedLettersUpper) {
   edit.setUpperCase(false);
   QTest::keyClicks(&edit, "e");
   EXPECT_EQ(edit.text(), "A0FC1e");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HexEdit, inputMethodTextIsCheckedLikeTypedText) {
+  HexEdit edit;
+  QSignalSpy beeps(&edit, &HexEdit::beeped);
+  QInputMethodEvent bad;
+  bad.setCommitString("zz");
+  QApplication::sendEvent(&edit, &bad);
+  EXPECT_EQ(edit.text(), "");
+  EXPECT_EQ(beeps.count(), 1);
+  QInputMethodEvent good;
+  good.setCommitString("c0");
+  QApplication::sendEvent(&edit, &good);
+  EXPECT_EQ(edit.text(), "c0");
+  EXPECT_EQ(beeps.count(), 1);
 }
 
 }  // namespace

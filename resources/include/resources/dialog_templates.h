@@ -157,9 +157,11 @@ QRect DialogUnitsToPixels(const QRect& du, const QSize& baseUnits);
 using ControlFactory = std::function<QWidget*(const ControlTemplate&, QWidget* parent)>;
 
 // Creates the controls of `dlg` as children of `dialog`, positioned from the
-// dialog units with `dialogFont`'s base units, and gives `dialog` the dialog's
-// size as its fixed size and `dialogFont` as its font. Hidden and disabled per
-// flags. Returns `dialog`.
+// dialog units with `dialogFont`'s base units, gives `dialog` the dialog's size
+// (as its size and minimum size) and `dialogFont` as its font. Controls are
+// hidden and disabled per flags; the others are explicitly shown, so
+// isHidden() tells the template state before `dialog` itself is shown.
+// Returns `dialog`.
 QWidget* PopulateDialog(const DialogTemplate& dlg, QWidget* dialog, const QFont& dialogFont,
                         const ControlFactory& factory = {});
 

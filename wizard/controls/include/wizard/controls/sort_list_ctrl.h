@@ -30,9 +30,10 @@ class SortListCtrl : public QTreeWidget {
   explicit SortListCtrl(QWidget* parent = nullptr);
 
   // "name,width;name,width;..." (the last ';' may be missing): appends one
-  // left-aligned column per pair. A pair without a comma ends the parsing
-  // there; the columns added so far stay. Returns false when a column could
-  // not be added (an empty name list or a width that is not a number).
+  // left-aligned column per pair, the width in pixels as decimal text (read
+  // like atoi: leading digits, 0 when there are none). A pair without a comma
+  // ends the parsing there; the columns added so far stay. Returns false only
+  // when a column cannot be added.
   bool setHeadings(const QString& headings);
   int columnCountAdded() const { return columnCount_; }
 
