@@ -32,6 +32,7 @@ namespace {
 
 constexpr std::size_t kMaxRecords = 4096;  // per device and overall; oldest dropped
 constexpr auto kStalePartial = std::chrono::seconds(30);
+constexpr std::size_t kMaxPartials = 1024;  // sources with an unfinished request
 constexpr int kMaxDiscoveryAnswers = 16;
 const std::string kDiscoveryTarget = "XXXXXXXX";
 
@@ -410,6 +411,12 @@ void Simulator::Impl::receiveAll(std::vector<std::string>& logLines) {
 void Simulator::Impl::onDatagram(const sockaddr_in& from, const wire::Bytes& bytes,
                                  std::vector<std::string>& logLines) {
   const std::string source = Endpoint(from);
+  if (partials.size() >= kMaxPartials && partials.count(source) == 0) {
+    // Many sources with unfinished requests: the longest-silent one goes.
+    partials.erase(std::min_element(partials.begin(), partials.end(), [](const auto& a, const auto& b) {
+      return a.second.lastSeen < b.second.lastSeen;
+    }));
+  }
   Partial& p = partials[source];
   p.lastSeen = Clock::now();
   const int droppedBefore = p.reassembler.droppedRequests();
