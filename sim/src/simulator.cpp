@@ -144,6 +144,10 @@ Simulator::Simulator(std::string bindAddress, std::uint16_t port) : impl_(new Im
 Simulator::~Simulator() { stop(); }
 
 bool Simulator::start(std::string* error) {
+  if (impl_->running) {
+    if (error) *error = "already running";
+    return false;
+  }
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     for (int* fd : {&impl_->fd, &impl_->wakeRead, &impl_->wakeWrite}) {
@@ -152,7 +156,6 @@ bool Simulator::start(std::string* error) {
     }
     return false;
   };
-  if (impl_->running) return fail("already running");
 
   sockaddr_in addr{};
   addr.sin_family = AF_INET;

@@ -420,7 +420,8 @@ TEST_F(SimulatorTest, shouldNeverLogAKeyOrPassphrase) {
   }
   EXPECT_TRUE(sawWrite);
   EXPECT_EQ(sim.requestCount("GP1A2B3C", "9202"), 1);
-  EXPECT_EQ(ask("GP1A2B3C", "9100:\r\n").find("correct"), std::string::npos) << "stopped";
+  for (const auto& d : RequestDatagrams("GP1A2B3C", "9100:\r\n")) peer->send(d);
+  EXPECT_FALSE(answered()) << "a stopped simulator answers nothing";
 }
 
 TEST(SimulatorStart, shouldRefuseAnAddressItCannotBind) {
@@ -429,6 +430,25 @@ TEST(SimulatorStart, shouldRefuseAnAddressItCannotBind) {
   EXPECT_FALSE(sim.start(&error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(sim.running());
+}
+
+TEST(SimulatorStart, shouldServeAgainAfterARestartAndKeepItsRecords) {
+  Simulator sim;
+  sim.addDevice(DeviceSpec::make("GP1A2B3C", "A"));
+  ASSERT_TRUE(sim.start());
+  EXPECT_FALSE(sim.start()) << "already running";
+  {
+    UdpPeer peer(sim.port());
+    for (const auto& d : RequestDatagrams("GP1A2B3C", "9202:\r\n")) peer.send(d);
+    EXPECT_FALSE(peer.receiveReply().empty());
+  }
+  sim.stop();
+  EXPECT_FALSE(sim.running());
+  ASSERT_TRUE(sim.start());
+  UdpPeer peer(sim.port());
+  for (const auto& d : RequestDatagrams("GP1A2B3C", "9202:\r\n")) peer.send(d);
+  EXPECT_EQ(ReplyText(peer.receiveReply()), "not connected\r\n");
+  EXPECT_EQ(sim.requestCount("GP1A2B3C", "9202"), 2);
 }
 
 TEST(SimulatorDevices, shouldRefuseInvalidOrRepeatedIdentifiers) {
