@@ -103,7 +103,8 @@ enum class DiscoveryFault {
 // Misbehaviour of one device. Reply faults apply to the replies of the
 // commands in `commands` (four-digit texts such as "9100"; empty = every
 // command except discovery "9007") and, when `faultyReplies` is not negative,
-// only to that many replies; after them the device behaves again.
+// only to that many replies; after them the device behaves again. Naming
+// "9007" in `commands` makes `silent` and `delay` apply to discovery too.
 struct Faults {
   // --- discovery ("9007:") ---
   bool silentDiscovery = false;         // does not answer discovery at all
@@ -131,8 +132,8 @@ struct DeviceSpec {
   // The discovery name; also setting 0001 (when non-empty it overrides
   // whatever `settings` holds for 0001). Later writes of 0001 rename it.
   std::string name = "PS-000001";
-  // Current settings. Starts with DefaultSettings(); missing keys are filled
-  // from it by Simulator::addDevice.
+  // Current settings: DefaultSettings() after make(); whatever keys are
+  // missing, Simulator::addDevice fills from DefaultSettings().
   Settings settings;
   // Networks the device can see; 7021 reports them after a "9107:" survey.
   std::vector<SurveyNetwork> survey;
