@@ -329,6 +329,21 @@ TEST(BuildDialog, upperCaseEditsTurnTypedLettersUpper) {
   EXPECT_EQ(key->text(), "AB12");
 }
 
+TEST(BuildDialog, groupBoxesLieUnderTheControlsTheyFrame) {
+  QWidget parent;
+  // In dialog 152 the group box comes after the radios it frames.
+  QWidget* dialog = BuildDialog(*FindDialogTemplate(152), &parent, DialogFont());
+  auto* box = dialog->findChild<QGroupBox*>("static4");
+  ASSERT_NE(box, nullptr);
+  box->show();
+  for (const char* id : {"1068", "1070"}) {
+    QWidget* control = dialog->findChild<QWidget*>(id);
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(box->geometry().contains(control->geometry().center()));
+    EXPECT_EQ(dialog->childAt(control->geometry().center()), control) << id;
+  }
+}
+
 TEST(BuildDialog, controlsWithoutIdGetAnIndexName) {
   QWidget parent;
   QWidget* dialog = BuildDialog(*FindDialogTemplate(147), &parent, DialogFont());

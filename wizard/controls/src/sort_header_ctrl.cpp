@@ -1,5 +1,6 @@
 #include "wizard/controls/sort_header_ctrl.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
 
@@ -37,6 +38,7 @@ void SortHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int logi
   // arrow, o being a quarter of the item height.
   const int o = rect.height() / 4;
   QRect textRect = rect.adjusted(o, 0, -o - 3 * o, 0);
+  if (pressed_ == logicalIndex) textRect.translate(1, 2);  // drawn pressed
   const QVariant alignValue = model() ? model()->headerData(logicalIndex, orientation(),
                                                             Qt::TextAlignmentRole)
                                       : QVariant();
@@ -77,4 +79,16 @@ void SortHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int logi
     painter->drawLine(r - 3 * o - 1, top + o, r - o - 1, top + o);
   }
   painter->restore();
+}
+
+void SortHeaderCtrl::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) pressed_ = logicalIndexAt(event->position().toPoint());
+  QHeaderView::mousePressEvent(event);
+  viewport()->update();
+}
+
+void SortHeaderCtrl::mouseReleaseEvent(QMouseEvent* event) {
+  pressed_ = -1;
+  QHeaderView::mouseReleaseEvent(event);
+  viewport()->update();
 }

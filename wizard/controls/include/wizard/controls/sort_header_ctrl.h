@@ -17,8 +17,11 @@ class SortHeaderCtrl : public QHeaderView {
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  int pressed_ = -1;  // heading held down, drawn shifted
   int sortColumn_ = -1;
   bool ascending_ = true;
 };
