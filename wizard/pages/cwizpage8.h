@@ -13,6 +13,11 @@ class CWizPage8 : public CPropertyPageEx {
   int OnWizardBack() override { return 0; }
   WorkerRunner* Runner() const { return runner_; }
 
+  // Shows the controls of a security choice: 0 none, 1 WEP 64, 2 WEP 128, 3 WPA-PSK.
+  void ShowSecurityControls(int choice);
+  // The combo item for the stored settings.
+  static int SecurityChoice(const DeviceConfig& config);
+
  private:
   void ShowSavingArea(bool show);
   void OnSaveEnded(int exitCode);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
@@ -45,6 +47,21 @@ bool Contains(const std::vector<int>& ids, int id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// The templates were laid out for MS Sans Serif; with a wider fallback face a
+// title may not fit its box. It then grows to the right edge of the page, and
+// down only if it still does not fit.
+void FitTitle(QWidget* page, QWidget* title) {
+  auto* label = qobject_cast<QLabel*>(title);
+  if (!label) return;
+  const QFontMetrics metrics(label->font());
+  const int wanted = metrics.horizontalAdvance(label->text()) + 4;
+  if (wanted <= label->width()) return;
+  const int room = page->width() - label->x() - 4;
+  if (room <= label->width()) return;
+  label->resize(std::min(wanted, room), label->height());
+  if (wanted > room) label->resize(room, std::max(label->height(), label->heightForWidth(room)));
+}
+
 }  // namespace
 
 void ApplyPageLook(QWidget* page, const WizardState& state, const PageLook& look) {
@@ -64,6 +81,7 @@ void ApplyPageLook(QWidget* page, const WizardState& state, const PageLook& look
       QPalette p = w->palette();
       p.setColor(QPalette::WindowText, kTitleColor);
       w->setPalette(p);
+      FitTitle(page, w);
     }
   }
   if (look.currentStep) setFont(look.currentStep, PageFont::CurrentStep);

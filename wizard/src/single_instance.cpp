@@ -64,13 +64,14 @@ InstanceServer::InstanceServer(QString serverName, QObject* parent)
 InstanceServer::~InstanceServer() { server_->close(); }
 
 bool InstanceServer::Listen() {
-  if (server_->listen(name_)) return true;
-  if (server_->serverError() != QAbstractSocket::AddressInUseError) return false;
-  // Something holds the name: a live wizard answers a connection, a socket
-  // left by one that crashed does not.
-  QLocalSocket probe;
-  probe.connectToServer(name_);
-  if (probe.waitForConnected(static_cast<int>(kIdentifyTimeout.count()))) return false;
+  // Ask first: with access options set, listening would silently replace the
+  // socket of a live wizard instead of failing. A live wizard accepts the
+  // connection; a socket left by one that crashed does not.
+  {
+    QLocalSocket probe;
+    probe.connectToServer(name_);
+    if (probe.waitForConnected(static_cast<int>(kIdentifyTimeout.count()))) return false;
+  }
   QLocalServer::removeServer(name_);
   return server_->listen(name_);
 }

@@ -1,0 +1,241 @@
+// Every Next and Back of the page table, pressed on the sheet's buttons.
+#include <resources/dialog_templates.h>
+#include <resources/string_table.h>
+
+#include "wizard_fixture.h"
+
+namespace {
+
+enum class Press { Next, Back };
+
+struct Move {
+  const char* name;
+  int from;
+  std::function<void(WizardState&, ScriptedDeviceWork&)> given;
+  Press press;
+  int to;
+};
+
+void Path(bool firstTime, bool addPrinter, WizardState& s) {
+  s.firstTimeSetup = firstTime;
+  s.addPrinter = addPrinter;
+}
+
+std::vector<Move> Moves() {
+  auto first = [](WizardState& s, ScriptedDeviceWork&) { Path(true, true, s); };
+  auto add = [](WizardState& s, ScriptedDeviceWork&) { Path(false, true, s); };
+  auto change = [](WizardState& s, ScriptedDeviceWork&) { Path(false, false, s); };
+  auto servers = [](int n, bool firstTime) {
+    return [=](WizardState& s, ScriptedDeviceWork& w) {
+      s.firstTimeSetup = firstTime;
+      w.Set(kDialogDetect, FindServers(n));
+    };
+  };
+  auto listed = [](bool firstTime) {
+    return [=](WizardState& s, ScriptedDeviceWork&) {
+      s.firstTimeSetup = firstTime;
+      FindServers(2)(s, {});
+    };
+  };
+  return {
+      {"welcomeNext", 0, first, Press::Next, 1},
+      {"optionNext", 1, first, Press::Next, 2},
+      {"optionBack", 1, first, Press::Back, 0},
+      {"detectTwoServers", 2, servers(2, true), Press::Next, 3},
+      {"detectOneServerFirstTime", 2, servers(1, true), Press::Next, 4},
+      {"detectOneServerAgain", 2, servers(1, false), Press::Next, 5},
+      {"detectBack", 2, first, Press::Back, 1},
+      {"listNextFirstTime", 3, listed(true), Press::Next, 4},
+      {"listNextAgain", 3, listed(false), Press::Next, 5},
+      {"listBack", 3, listed(true), Press::Back, 2},
+      {"connectPrinterNext", 4, first, Press::Next, 7},
+      {"connectPrinterBack", 4, add, Press::Back, 2},
+      {"updateNextAddPrinter", 5, add, Press::Next, 6},
+      {"updateNextChangeWireless", 5, change, Press::Next, 8},
+      {"updateBack", 5, change, Press::Back, 4},
+      {"addPrinterNext", 6, add, Press::Next, 7},
+      {"addPrinterBack", 6, add, Press::Back, 5},
+      {"printersNextFirstTime", 7, first, Press::Next, 8},
+      {"printersNextAddPrinter", 7, add, Press::Next, 13},
+      {"printersBackFirstTime", 7, first, Press::Back, 4},
+      {"printersBackAddPrinter", 7, add, Press::Back, 6},
+      {"regionNext", 8, first, Press::Next, 9},
+      {"regionBackFirstTime", 8, first, Press::Back, 7},
+      {"regionBackChangeWireless", 8, change, Press::Back, 5},
+      {"networkNext", 9, first, Press::Next, 10},
+      {"networkBack", 9, first, Press::Back, 8},
+      {"securityNext", 10, first, Press::Next, 11},
+      {"securityBack", 10, first, Press::Back, 9},
+      {"addressNext", 11, first, Press::Next, 12},
+      {"addressBack", 11, first, Press::Back, 10},
+      {"verifyNext", 12, first, Press::Next, 13},
+      {"verifyBack", 12, first, Press::Back, 11},
+      {"summaryNext", 13, first, Press::Next, 14},
+      {"summaryBackFirstTime", 13, first, Press::Back, 12},
+      {"summaryBackChangeWireless", 13, change, Press::Back, 12},
+      {"summaryBackAddPrinter", 13, add, Press::Back, 7},
+      {"setUpPcBack", 14, first, Press::Back, 13},
+  };
+}
+
+class Navigation : public WizardFixture, public ::testing::WithParamInterface<Move> {};
+
+TEST_P(Navigation, shouldGoWhereThePageTableSays) {
+  const Move& move = GetParam();
+  move.given(state, work);
+  OpenAt(move.from);
+  // Pages with work on activation (survey, verification) finish it first.
+  ASSERT_TRUE(WaitUntil([&] { return sheet->WizardButtons() != 0 && !WorkerRunner::AnyRunning(); }));
+  ASSERT_TRUE(move.press == Press::Next ? Next() : Back());
+  ASSERT_TRUE(WaitForPage(move.to)) << "on page " << Current();
+  EXPECT_EQ(messages.Count(), 0) << messages.Last().text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(PageTable, Navigation, ::testing::ValuesIn(Moves()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class NavigationDetails : public WizardFixture {};
+
+TEST_F(NavigationDetails, shouldStoreTheSetupOptionOnNextAndOnBack) {
+  OpenAt(kIndexSetupOption);
+  ClickRadio(kIndexSetupOption, 1008);
+  ASSERT_TRUE(Back());
+  EXPECT_FALSE(state.firstTimeSetup);
+  ASSERT_TRUE(Next());
+  EXPECT_TRUE(ControlOf<QRadioButton>(kIndexSetupOption, 1008)->isChecked());
+  EXPECT_FALSE(ControlOf<QRadioButton>(kIndexSetupOption, 1007)->isChecked());
+  ClickRadio(kIndexSetupOption, 1007);
+  ASSERT_TRUE(Next());
+  EXPECT_TRUE(state.firstTimeSetup);
+  EXPECT_EQ(Current(), kIndexDetect);
+}
+
+TEST_F(NavigationDetails, shouldStayOnTheDetectionPageWhenNothingIsFound) {
+  work.Set(kDialogDetect, FindServers(0));
+  OpenAt(kIndexDetect);
+  ASSERT_TRUE(Next());
+  EXPECT_EQ(sheet->WizardButtons(), 0);  // buttons off while the worker runs
+  ASSERT_TRUE(WaitForButtons());
+  EXPECT_EQ(Current(), kIndexDetect);
+  ASSERT_EQ(messages.Count(), 1);
+  EXPECT_EQ(messages.Last().text, LoadResourceString(118));
+  EXPECT_EQ(messages.Last().caption, "Wireless USB Print Server");
+  EXPECT_EQ(messages.Last().icon, MessageIcon::Exclamation);
+}
+
+TEST_F(NavigationDetails, shouldSelectTheOnlyServerAndSkipTheList) {
+  work.Set(kDialogDetect, FindServers(1));
+  OpenAt(kIndexDetect);
+  ASSERT_TRUE(Next());
+  ASSERT_TRUE(WaitForPage(kIndexConnectPrinter));
+  EXPECT_EQ(state.selectedDeviceId, "GP000001");
+  EXPECT_EQ(state.selectedAddress, "192.168.1.10");
+}
+
+TEST_F(NavigationDetails, shouldPreselectTheSelectedServerInTheListAndTakeTheChosenOne) {
+  FindServers(3)(state, {});
+  state.selectedDeviceId = "GP000002";
+  OpenAt(kIndexServerList);
+  auto* list = ControlOf<QTreeWidget>(kIndexServerList, 1001);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->topLevelItemCount(), 3);
+  EXPECT_TRUE(list->topLevelItem(1)->isSelected());
+  EXPECT_EQ(list->topLevelItem(1)->text(1), "0A4D71000002");
+  list->clearSelection();
+  list->topLevelItem(2)->setSelected(true);
+  ASSERT_TRUE(Next());
+  EXPECT_EQ(Current(), kIndexConnectPrinter);
+  EXPECT_EQ(state.selectedDeviceId, "GP000003");
+  EXPECT_EQ(state.selectedAddress, "192.168.1.12");
+}
+
+TEST_F(NavigationDetails, shouldRefuseNextOnAnEmptyServerList) {
+  OpenAt(kIndexServerList);
+  ASSERT_TRUE(Next());
+  EXPECT_EQ(Current(), kIndexServerList);
+  ASSERT_EQ(messages.Count(), 1);
+  EXPECT_EQ(messages.Last().caption, "Skyvale");
+  EXPECT_EQ(messages.Last().text, LoadResourceString(118));
+}
+
+TEST_F(NavigationDetails, shouldStayWithMessage130WhenThePrinterQueryFails) {
+  for (auto [index, dialog] : {std::pair{kIndexConnectPrinter, kDialogConnectPrinter},
+                              std::pair{kIndexAddPrinter, kDialogAddPrinter}}) {
+    messages.Clear();
+    work.Set(dialog, [](WizardState&, std::stop_token) { return -1; });
+    OpenAt(index);
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(Current(), index);
+    EXPECT_EQ(sheet->WizardButtons(), PSWIZB_BACK | PSWIZB_NEXT);
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_EQ(messages.Last().text, LoadResourceString(130));
+    sheet.reset();
+  }
+}
+
+TEST_F(NavigationDetails, shouldAskAndCloseWhenTheLinkFailsAndTheUserSaysNo) {
+  work.Set(kDialogSecurity, [](WizardState&, std::stop_token) { return -100; });
+  OpenAt(kIndexSecurity);
+  messages.QueueAnswer(MessageAnswer::No);
+  ASSERT_TRUE(Next());
+  ASSERT_TRUE(WaitUntil([&] { return sheet->Closing(); }));
+  ASSERT_EQ(messages.Count(), 1);
+  EXPECT_EQ(messages.Last().text, LoadResourceString(127));
+  EXPECT_EQ(messages.Last().buttons, MessageButtons::YesNo);
+}
+
+TEST_F(NavigationDetails, shouldGoOnUnsavedWhenTheLinkFailsAndTheUserSaysYes) {
+  work.Set(kDialogSecurity, [](WizardState&, std::stop_token) { return -100; });
+  OpenAt(kIndexSecurity);
+  messages.QueueAnswer(MessageAnswer::Yes);
+  ASSERT_TRUE(Next());
+  ASSERT_TRUE(WaitForPage(kIndexAddress));
+  EXPECT_FALSE(state.wirelessSaved);
+}
+
+TEST_F(NavigationDetails, shouldMarkTheWirelessSettingsSavedOnSuccess) {
+  OpenAt(kIndexSecurity);
+  ASSERT_TRUE(Next());
+  ASSERT_TRUE(WaitForPage(kIndexAddress));
+  EXPECT_TRUE(state.wirelessSaved);
+}
+
+TEST_F(NavigationDetails, shouldLeaveOnlyBackAfterAFailedVerification) {
+  struct Case { int code; const char* result; int buttons; int message; };
+  const Case cases[] = {{0, "Successful", 3, 0},
+                        {-200, "", 3, 131},
+                        {-100, "Failed", 1, 126},
+                        {-4, "Failed", 1, 130}};
+  for (const Case& c : cases) {
+    messages.Clear();
+    work.Set(kDialogVerify, [code = c.code](WizardState&, std::stop_token) { return code; });
+    OpenAt(kIndexVerify);
+    ASSERT_TRUE(WaitForButtons(c.buttons)) << c.code;
+    EXPECT_EQ(ControlOf<QLabel>(kIndexVerify, 1036)->text(), c.result) << c.code;
+    if (c.message) {
+      ASSERT_EQ(messages.Count(), 1) << c.code;
+      EXPECT_EQ(messages.Last().text, LoadResourceString(c.message)) << c.code;
+    } else {
+      EXPECT_EQ(messages.Count(), 0);
+    }
+    sheet.reset();
+  }
+}
+
+TEST_F(NavigationDetails, shouldSayPlainlyThatDeviceStepsAreNotAvailableYet) {
+  UnavailableDeviceWork none;
+  services.deviceWork = &none;
+  for (int index : {kIndexDetect, kIndexConnectPrinter, kIndexAddPrinter, kIndexNetwork,
+                    kIndexSecurity, kIndexAddress, kIndexVerify}) {
+    messages.Clear();
+    OpenAt(index);
+    ASSERT_TRUE(Next()) << index;
+    EXPECT_EQ(Current(), index);
+    EXPECT_FALSE(WorkerRunner::AnyRunning());
+    ASSERT_EQ(messages.Count(), 1) << index;
+    EXPECT_EQ(messages.Last().text, StepNotAvailableText());
+    sheet.reset();
+  }
+}
+
+}  // namespace

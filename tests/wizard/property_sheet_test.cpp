@@ -1,0 +1,127 @@
+// The sheet's own rules: buttons, Finish caption, targets, closing, identify.
+#include <QCloseEvent>
+#include <QLabel>
+#include <resources/dialog_templates.h>
+
+#include "wizard_fixture.h"
+
+namespace {
+
+class PropertySheet : public WizardFixture {};
+
+TEST_F(PropertySheet, shouldHoldTheFifteenPagesInSheetOrder) {
+  Open();
+  const int expected[] = {146, 147, 148, 163, 149, 152, 164, 150, 151, 140, 142, 157, 158, 159, 160};
+  ASSERT_EQ(sheet->GetPageCount(), 15);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(Page(i)->DialogId(), expected[i]) << i;
+  EXPECT_EQ(sheet->windowTitle(), "Wireless USB Printer Server");
+  // No Cancel and no Help button on the sheet.
+  for (QPushButton* b : sheet->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+    EXPECT_NE(b->text(), "Cancel");
+    EXPECT_NE(b->text(), "Help");
+  }
+}
+
+TEST_F(PropertySheet, shouldMapWizardButtonFlagsToTheButtons) {
+  Open();
+  struct Case { int flags; bool backEnabled; bool nextShown; bool nextEnabled; bool finishShown; };
+  const Case cases[] = {{0, false, true, false, false},
+                        {2, false, true, true, false},
+                        {3, true, true, true, false},
+                        {5, true, false, false, true}};
+  for (const Case& c : cases) {
+    sheet->SetWizardButtons(c.flags);
+    EXPECT_EQ(sheet->BackButton()->isEnabled(), c.backEnabled) << c.flags;
+    EXPECT_EQ(sheet->NextButton()->isVisible(), c.nextShown) << c.flags;
+    EXPECT_EQ(sheet->NextButton()->isEnabled(), c.nextEnabled) << c.flags;
+    EXPECT_EQ(sheet->FinishButton()->isVisible(), c.finishShown) << c.flags;
+    EXPECT_EQ(sheet->FinishButton()->isEnabled(), c.finishShown) << c.flags;
+  }
+}
+
+TEST_F(PropertySheet, shouldSetTheFinishCaptionAndReturnOne) {
+  Open();
+  EXPECT_EQ(sheet->SetFinishText("&Next >"), 1);
+  EXPECT_EQ(sheet->FinishButton()->text(), "&Next >");
+  EXPECT_EQ(sheet->FinishButton()->objectName(), "12325");
+}
+
+TEST_F(PropertySheet, shouldShowTheFirstPageWithOnlyNext) {
+  Open();
+  EXPECT_EQ(sheet->WizardButtons(), PSWIZB_NEXT);
+  EXPECT_FALSE(Back());
+  EXPECT_EQ(Current(), 0);
+}
+
+TEST_F(PropertySheet, shouldEndOnTheCloseBoxOnAnyPage) {
+  for (int index : {0, 7, 13}) {
+    OpenAt(index);
+    QCloseEvent close;
+    QApplication::sendEvent(sheet.get(), &close);
+    EXPECT_TRUE(sheet->Closing()) << index;
+    EXPECT_FALSE(sheet->isVisible()) << index;
+    EXPECT_EQ(sheet->result(), QDialog::Rejected);
+    sheet.reset();
+  }
+}
+
+TEST_F(PropertySheet, shouldNotLetEscapeEndTheWizard) {
+  Open();
+  QTest::keyClick(sheet.get(), Qt::Key_Escape);
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_FALSE(sheet->Closing());
+}
+
+TEST_F(PropertySheet, shouldAnswerIdentifyOnEveryPageAlsoDuringWork) {
+  work.Set(kDialogSecurity, [](WizardState&, std::stop_token stop) {
+    while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return 0;
+  });
+  OpenAt(kIndexSecurity);
+  EXPECT_EQ(sheet->IdentifyWizard(), 0x9003);
+  ASSERT_TRUE(Next());
+  EXPECT_TRUE(WorkerRunner::AnyRunning());
+  EXPECT_EQ(sheet->IdentifyWizard(), 0x9003);
+  EXPECT_EQ(sheet->WizardButtons(), 0);
+  sheet.reset();  // the page stops its worker as it goes
+  EXPECT_FALSE(WorkerRunner::AnyRunning());
+}
+
+TEST_F(PropertySheet, shouldGiveEveryPageTheSharedLook) {
+  Open();
+  // The region page: two finished steps, "Activate Network" current.
+  sheet->SetActivePage(kIndexRegion);
+  auto* title = ControlOf<QLabel>(kIndexRegion, 1005);
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->font(), state.titleFont);
+  EXPECT_EQ(title->palette().color(QPalette::WindowText), QColor(0x3C, 0x1F, 0x81));
+  EXPECT_FALSE(ControlOf<QLabel>(kIndexRegion, 1024)->isEnabled());
+  EXPECT_FALSE(ControlOf<QLabel>(kIndexRegion, 1026)->isEnabled());
+  EXPECT_TRUE(ControlOf<QLabel>(kIndexRegion, 1028)->isEnabled());
+  EXPECT_EQ(ControlOf<QLabel>(kIndexRegion, 1028)->font(), state.currentStepFont);
+  EXPECT_EQ(ControlOf<QLabel>(kIndexRegion, 1029)->font(), state.stepFont);
+  EXPECT_FALSE(ControlOf<QLabel>(kIndexRegion, 1057)->isVisible());
+  EXPECT_EQ(Page(kIndexRegion)->palette().color(QPalette::Window), QColor(Qt::white));
+  // The welcome page: no step disabled, its texts in bodyFont.
+  EXPECT_TRUE(ControlOf<QLabel>(0, 1029)->isEnabled());
+  EXPECT_EQ(ControlOf<QLabel>(0, 1014)->font(), state.bodyFont);
+  EXPECT_EQ(ControlOf<QLabel>(0, 1024)->font(), state.currentStepFont);
+}
+
+TEST_F(PropertySheet, shouldMakeTheFiveFontsOfThePages) {
+  WizardState s;
+  MakePageStyle(s);
+  struct Case { const QFont* font; int pixels; int weight; };
+  const Case cases[] = {{&s.stepFont, 10, 400}, {&s.currentStepFont, 10, 700},
+                        {&s.bodyFont, 13, 400}, {&s.titleFont, 15, 600},
+                        {&s.boldBodyFont, 13, 700}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.font->pixelSize(), c.pixels);
+    EXPECT_EQ(c.font->weight(), c.weight);
+    EXPECT_EQ(c.font->family(), PageFontFamily());
+  }
+  EXPECT_EQ(s.pageBrush.color(), QColor(255, 255, 255));
+  EXPECT_EQ(s.pageBrush.style(), Qt::SolidPattern);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// Single instance: a second start brings the running wizard to the front.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <future>
+
+#include <QDir>
+#include <QLocalServer>
+#include <QUuid>
+#include <QWidget>
+
+#include "wizard/single_instance.h"
+#include "wizard_fixture.h"
+
+namespace {
+
+class SingleInstance : public ::testing::Test {
+ protected:
+  QString name = QDir::temp().filePath(QStringLiteral("skyvale-test-%1")
+                                           .arg(QUuid::createUuid().toString(QUuid::Id128)));
+  void TearDown() override { QLocalServer::removeServer(name); }
+
+  // The second start runs on its own thread: it blocks, as a process start would.
+  OtherInstance SecondStart() {
+    auto result = std::async(std::launch::async, [n = name] { return ActivateRunningInstance(n); });
+    EXPECT_TRUE(WaitUntil([&] {
+      return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+    }));
+    return result.get();
+  }
+};
+
+TEST_F(SingleInstance, shouldStartNormallyWhenNoWizardRuns) {
+  EXPECT_EQ(ActivateRunningInstance(name), OtherInstance::None);
+  InstanceServer first(name);
+  EXPECT_TRUE(first.Listen());
+}
+
+TEST_F(SingleInstance, shouldBringTheRunningWizardToTheFrontRestored) {
+  InstanceServer first(name);
+  ASSERT_TRUE(first.Listen());
+  QWidget window;
+  first.SetWindow(&window, [] { return 0x9003; });
+  window.showMinimized();
+  ASSERT_TRUE(WaitUntil([&] { return window.isMinimized(); }));
+
+  InstanceServer second(name);
+  EXPECT_FALSE(second.Listen());  // the name is held by a live wizard
+  int activations = 0;
+  QObject::connect(&first, &InstanceServer::activated, [&] { ++activations; });
+  EXPECT_EQ(SecondStart(), OtherInstance::Activated);
+  ASSERT_TRUE(WaitUntil([&] { return activations == 1; }));
+  EXPECT_FALSE(window.isMinimized());
+  EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(SingleInstance, shouldEndSilentlyWhenTheRunningWizardHasNoWindowYet) {
+  InstanceServer first(name);
+  ASSERT_TRUE(first.Listen());
+  int activations = 0;
+  QObject::connect(&first, &InstanceServer::activated, [&] { ++activations; });
+  EXPECT_EQ(SecondStart(), OtherInstance::NotAnswering);
+  QTest::qWait(20);
+  EXPECT_EQ(activations, 0);
+}
+
+TEST_F(SingleInstance, shouldOnlyCountTheWizardsOwnAnswer) {
+  InstanceServer first(name);
+  ASSERT_TRUE(first.Listen());
+  QWidget window;
+  first.SetWindow(&window, [] { return 0x9005; });  // some other program's answer
+  EXPECT_EQ(SecondStart(), OtherInstance::NotAnswering);
+}
+
+TEST_F(SingleInstance, shouldTakeOverASocketLeftByACrashedWizard) {
+  // A bound socket file that nobody listens on, as a crash leaves it.
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const QByteArray path = QFile::encodeName(name);
+  ASSERT_LT(static_cast<std::size_t>(path.size()), sizeof(addr.sun_path));
+  std::memcpy(addr.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  ::close(fd);
+  ASSERT_TRUE(QFile::exists(name));
+
+  EXPECT_EQ(ActivateRunningInstance(name), OtherInstance::None);
+  InstanceServer first(name);
+  EXPECT_TRUE(first.Listen());
+}
+
+}  // namespace
