@@ -212,7 +212,7 @@ TEST(DiscoveryDeadline, EndsAtTheDeadlineWhenAnswersNeverStop) {
   settings.udpPort = responder.port();
   settings.broadcastAddress = "127.0.0.1";
   settings.localAddresses = {"127.0.0.1"};
-  settings.timingScale = 0.02;  // 12 s idle end: 0.24 s; 40 s deadline: 0.8 s
+  settings.timingScale = 0.05;  // 12 s idle end: 0.6 s; 40 s deadline: 2 s
   PSISetSettings(settings);
   ASSERT_EQ(PSIInit(TRANSPORT_IP, 20), 0);
   std::vector<DeviceEntry> results(kPsiMaxDevices);

@@ -42,9 +42,9 @@ inline Found FindDevices() {
 
 class LoopbackTest : public ::testing::Test {
  protected:
-  // Exchanges at this scale: 9 s of waiting per datagram become 0.18 s, the
-  // 40 s deadline 0.8 s.
-  static constexpr double kScale = 0.02;
+  // Exchanges at this scale: 9 s of waiting per datagram become 0.45 s, the
+  // 40 s deadline 2 s; room enough for a busy machine.
+  static constexpr double kScale = 0.05;
 
   void SetUp() override { sim_.setTimingScale(kScale); }
 

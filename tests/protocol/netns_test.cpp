@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "psi/psi.h"
@@ -98,6 +99,21 @@ std::string InNamespace(const std::string& name, const std::function<std::string
   return text;
 }
 
+// Writes /proc/sys values inside a namespace (they are per namespace).
+// A value the kernel lacks (no IPv6, say) is left as it is.
+void SetKernelValues(const std::string& ns,
+                     const std::vector<std::pair<std::string, std::string>>& values) {
+  InNamespace(ns, [&values] {
+    for (const auto& [key, value] : values) {
+      const int fd = open(("/proc/sys/" + key).c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      [[maybe_unused]] const ssize_t written = write(fd, value.data(), value.size());
+      close(fd);
+    }
+    return std::string();
+  });
+}
+
 // Discovers in the current namespace with the given local addresses (empty:
 // the interfaces') and lists "id name address localAddress" per line; then,
 // when `exchangeWith` is set, sends it "9100:" and adds "exchange <result>
@@ -156,14 +172,12 @@ class TwoInterfaceNetwork : public ::testing::Test {
       }
       created_.push_back(ns);
       // No IPv6 chatter, so the interface counters count only our datagrams.
-      for (const char* key : {"net.ipv6.conf.all.disable_ipv6=1",
-                              "net.ipv6.conf.default.disable_ipv6=1"}) {
-        RunProgram({"ip", "netns", "exec", ns, "sysctl", "-q", "-w", key});
-      }
+      SetKernelValues(ns, {{"net/ipv6/conf/all/disable_ipv6", "1"},
+                           {"net/ipv6/conf/default/disable_ipv6", "1"}});
     }
     // Only the interface that owns an address answers ARP for it.
-    RunProgram({"ip", "netns", "exec", Ns("pc"), "sysctl", "-q", "-w", "net.ipv4.conf.all.arp_ignore=1"});
-    RunProgram({"ip", "netns", "exec", Ns("pc"), "sysctl", "-q", "-w", "net.ipv4.conf.all.arp_announce=2"});
+    SetKernelValues(Ns("pc"), {{"net/ipv4/conf/all/arp_ignore", "1"},
+                               {"net/ipv4/conf/all/arp_announce", "2"}});
 
     const std::vector<std::vector<std::string>> steps = {
         {"ip", "-n", Ns("br"), "link", "add", "br0", "type", "bridge"},
