@@ -57,9 +57,14 @@ void FitTitle(QWidget* page, QWidget* title) {
   const int wanted = metrics.horizontalAdvance(label->text()) + 4;
   if (wanted <= label->width()) return;
   const int room = page->width() - label->x() - 4;
-  if (room <= label->width()) return;
-  label->resize(std::min(wanted, room), label->height());
-  if (wanted > room) label->resize(room, std::max(label->height(), label->heightForWidth(room)));
+  const int width = std::max(label->width(), std::min(wanted, room));
+  int height = label->height();
+  if (wanted > width) {
+    const QRect needed =
+        metrics.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, label->text());
+    height = std::max(height, needed.height() + 2);
+  }
+  label->resize(width, height);
 }
 
 }  // namespace
