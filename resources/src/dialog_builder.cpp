@@ -1,6 +1,7 @@
 // Turns dialog templates into widgets.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -119,7 +120,9 @@ Qt::Alignment StaticAlignment(unsigned flags) {
 }
 
 void ApplyText(const ControlTemplate& c, QWidget* w) {
-  const QString text = QString::fromUtf8(c.text ? c.text : "");
+  // Through the translator; without one the template text stands as it is.
+  const QString text = (c.text && *c.text) ? QCoreApplication::translate("DialogTemplate", c.text)
+                                           : QString();
   if (auto* label = qobject_cast<QLabel*>(w)) {
     label->setText(text);
     if (c.kind == ControlKind::Static) {

@@ -2,6 +2,7 @@
 // texts as the programs show them.
 #include "resources/string_table.h"
 
+#include <QCoreApplication>
 #include <utility>
 
 namespace {
@@ -106,15 +107,17 @@ const char* Find(const Entry (&table)[N], int id) {
 }  // namespace
 
 QString LoadResourceString(int id) {
+  // Through the translator so the wizard can be translated; without one
+  // installed the text comes back exactly as it stands.
   const char* text = Find(kWizardStrings, id);
-  return text ? QString::fromUtf8(text) : QString();
+  return text ? QCoreApplication::translate("StringTable", text) : QString();
 }
 
 bool HasResourceString(int id) { return Find(kWizardStrings, id) != nullptr; }
 
 QString LoadLauncherString(int id) {
   const char* text = Find(kLauncherStrings, id);
-  return text ? QString::fromUtf8(text) : QString();
+  return text ? QCoreApplication::translate("LauncherStringTable", text) : QString();
 }
 
 bool HasLauncherString(int id) { return Find(kLauncherStrings, id) != nullptr; }
