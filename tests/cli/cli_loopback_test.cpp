@@ -1,11 +1,13 @@
 // skyvale-cli end to end against the test print server on 127.0.0.1, run in
 // this process: what it prints, as a table and as JSON, and its exit codes.
 #include <deque>
+#include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "cli/exit_codes.h"
+#include "cli/run.h"
 #include "cli_runner.h"
 #include "qvrsim/qvrsim.h"
 
@@ -329,6 +331,33 @@ TEST_F(CliLoopbackTest, printerErrorOnOnePortStillListsBothAndSaysSo) {
   EXPECT_EQ(list[1]["model"], "");
   EXPECT_EQ(list[1]["status"], "Offline");
   EXPECT_EQ(list[1]["error"], "printer error 2");
+}
+
+TEST_F(CliLoopbackTest, longWaitShowsProgressOnATerminalAndErasesItBeforeTheError) {
+  Add("GP1A2B3C", "Office").faults.silent = true;
+  StartWithDevices();
+  // At this scale the unanswered request is given up after about 2 s.
+  const std::vector<std::string> args = {
+      "skyvale-cli", "show", "GP1A2B3C", "--port", std::to_string(sim_.port()),
+      "--broadcast", "127.0.0.1", "--local-address", "127.0.0.1", "--timing-scale", "0.05"};
+  std::vector<const char*> argv;
+  for (const auto& arg : args) argv.push_back(arg.c_str());
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  CliIo io{in, out, err};
+  io.errIsTerminal = true;
+  EXPECT_EQ(RunCli(static_cast<int>(argv.size()), argv.data(), io), kExitNoAnswer);
+
+  const std::string text = err.str();
+  EXPECT_NE(text.find("\rReading the settings... "), std::string::npos) << text;
+  // The error stands on a line of its own, after the progress line was blanked.
+  const auto error = text.find("skyvale-cli: ");
+  ASSERT_NE(error, std::string::npos) << text;
+  ASSERT_GT(error, 0u);
+  EXPECT_EQ(text[error - 1], '\r');
+  EXPECT_EQ(text.find('\n'), text.size() - 1);
+  EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(CliLoopbackTest, namesFromTheNetworkCannotControlTheTerminal) {
