@@ -1,7 +1,8 @@
 #include "cli/passphrase.h"
 
+#include <cerrno>
 #include <csignal>
-#include <cstring>
+#include <iterator>
 
 #include <termios.h>
 #include <unistd.h>
