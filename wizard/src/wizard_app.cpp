@@ -6,7 +6,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QScreen>
-#include <hostnet/fake_host_network.h>
 #include <hostnet/firewall_control.h>
 #include <hostnet/linux_host_network.h>
 #include <psi/psi.h>
@@ -19,6 +18,7 @@
 #include "wizard/pending_device_work.h"
 #include "wizard/process_launcher.h"
 #include "wizard/property_sheet.h"
+#include "wizard/simulation.h"
 #include "wizard/single_instance.h"
 #include "wizard/wizard_sheet_builder.h"
 
@@ -26,21 +26,6 @@ namespace {
 
 constexpr int kPsiTransportMode = 2;
 constexpr int kPsiNetbiosTimeout = 20;
-
-// In simulation the PC's own network is left alone: one loopback adapter on
-// DHCP, lease renewals that succeed without doing anything, no host answering
-// pings.
-std::unique_ptr<hostnet::HostNetwork> MakeSimulatedHost() {
-  auto host = std::make_unique<hostnet::FakeHostNetwork>();
-  hostnet::AdapterInfo adapter;
-  adapter.name = "lo";
-  adapter.dhcpEnabled = true;
-  adapter.ipAddress = "127.0.0.1";
-  adapter.ipMask = "255.0.0.0";
-  host->SetAdapters({adapter});
-  host->SetRenewResult(true);
-  return host;
-}
 
 }  // namespace
 
@@ -83,22 +68,10 @@ WizardApp::~WizardApp() {
 }
 
 bool WizardApp::StartSimulator() {
-  simulator_ = std::make_unique<qvrsim::Simulator>("127.0.0.1", 0);
-  PsiSettings settings = PSIGetSettings();
-  simulator_->setTimingScale(settings.timingScale);
-  for (qvrsim::DeviceSpec& device : qvrsim::DemoDevices()) simulator_->addDevice(std::move(device));
   std::string why;
-  if (!simulator_->start(&why)) {
-    std::fprintf(stderr, "skyvale: the test print server did not start: %s\n", why.c_str());
-    simulator_.reset();
-    return false;
-  }
-  // Only loopback: nothing leaves this machine.
-  settings.udpPort = simulator_->port();
-  settings.broadcastAddress = "127.0.0.1";
-  settings.localAddresses = {"127.0.0.1"};
-  PSISetSettings(settings);
-  return true;
+  simulator_ = StartBuiltInPrintServer(&why);
+  if (!simulator_) std::fprintf(stderr, "skyvale: the test print server did not start: %s\n", why.c_str());
+  return simulator_ != nullptr;
 }
 
 bool WizardApp::InitInstance(const WizardOptions& options) {
@@ -111,7 +84,7 @@ bool WizardApp::InitInstance(const WizardOptions& options) {
   deviceWork_ = std::make_unique<UnavailableDeviceWork>();
   firewall_ = std::make_unique<hostnet::NoFirewallBackend>();
   if (options.simulate) {
-    host_ = MakeSimulatedHost();
+    host_ = MakeSimulatedHostNetwork();
   } else {
     hostnet::LinuxHostNetworkOptions hostOptions;
     hostOptions.timingScale = PSIGetSettings().timingScale;

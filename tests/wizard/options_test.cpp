@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "wizard/wizard_app.h"
+
+namespace {
+
+TEST(WizardOptions, shouldReadSimulateFromTheCommandLineOrTheEnvironment) {
+  qunsetenv("SKYVALE_SIMULATE");
+  struct Case { QStringList args; const char* env; bool simulate; QString render; };
+  const Case cases[] = {
+      {{"skyvale"}, nullptr, false, {}},
+      {{"skyvale", "2"}, nullptr, false, {}},  // the launcher's parameter
+      {{"skyvale", "--simulate"}, nullptr, true, {}},
+      {{"skyvale"}, "1", true, {}},
+      {{"skyvale"}, "0", false, {}},
+      {{"skyvale", "--render-pages", "/tmp/p"}, nullptr, false, "/tmp/p"},
+  };
+  for (const Case& c : cases) {
+    if (c.env) qputenv("SKYVALE_SIMULATE", c.env); else qunsetenv("SKYVALE_SIMULATE");
+    WizardOptions options;
+    QString error;
+    ASSERT_TRUE(ParseWizardOptions(c.args, options, &error)) << error.toStdString();
+    EXPECT_EQ(options.simulate, c.simulate) << c.args.join(' ').toStdString();
+    EXPECT_EQ(options.renderPagesDir, c.render);
+    EXPECT_FALSE(options.instanceName.isEmpty());
+  }
+  qunsetenv("SKYVALE_SIMULATE");
+  WizardOptions options;
+  QString error;
+  EXPECT_FALSE(ParseWizardOptions({"skyvale", "--bogus"}, options, &error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace
