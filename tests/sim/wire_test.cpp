@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,32 @@ INSTANTIATE_TEST_SUITE_P(
         BadSequence{"fragmentLost",
                     {Fragment(2, 800, "GP1A2B3C", k384), Fragment(0, 800, "GP1A2B3C", "a")}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Reassembler, shouldSurviveArbitraryDatagrams) {
+  // Random headers and lengths, biased toward plausible ones so that some
+  // requests complete; every completed request must have its announced size.
+  std::mt19937 random(4210);
+  Reassembler r;
+  int completed = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const std::size_t size = random() % 2 == 0 ? random() % 20 : random() % 800;
+    Bytes d(size);
+    for (auto& b : d) b = static_cast<std::uint8_t>(random());
+    if (size >= 4 && random() % 4 != 0) {
+      d[0] = 0x40;
+      d[1] = static_cast<std::uint8_t>(random() % 3);
+      const std::size_t total = random() % 2 == 0 ? size - 12 : random() % 1200;
+      d[2] = static_cast<std::uint8_t>(total & 0xFF);
+      d[3] = static_cast<std::uint8_t>(total >> 8);
+    }
+    if (r.feed(d) == Result::Complete) {
+      ++completed;
+      const Bytes& first = r.datagrams().front();
+      EXPECT_EQ(r.request().size(), static_cast<std::size_t>(first[2] | (first[3] << 8)));
+    }
+  }
+  EXPECT_GT(completed, 0);
+}
 
 TEST(ReplyDatagrams, shouldSplitAPayloadWithCountingHeaders) {
   std::string payload;
