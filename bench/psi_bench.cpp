@@ -45,7 +45,7 @@ int Discover() {
 // in datagrams as large as they may be.
 void ExchangeCase(benchmark::State& state, std::size_t replyBytes) {
   qvrsim::Simulator sim;
-  auto server = qvrsim::DeviceSpec::make("GP1A2B3C", "Bench");
+  auto server = qvrsim::DeviceSetup::make("GP1A2B3C", "Bench");
   server.replyDatagramPayload = kFullDatagramPayload;
   server.faults.oversizeReplyBytes = replyBytes;
   server.faults.commands = {"9100"};
@@ -99,7 +99,7 @@ void BM_Discovery(benchmark::State& state) {
   for (int i = 0; i < expected; ++i) {
     char id[16];
     std::snprintf(id, sizeof id, "GP%06X", 0x100000 + i);
-    sim.addDevice(qvrsim::DeviceSpec::make(id, "Bench"));
+    sim.addDevice(qvrsim::DeviceSetup::make(id, "Bench"));
   }
   if (!sim.start()) {
     state.SkipWithError("test print server did not start");

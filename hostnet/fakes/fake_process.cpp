@@ -8,8 +8,8 @@ using Clock = std::chrono::steady_clock;
 
 class FakeChild final : public ChildProcess {
  public:
-  FakeChild(FakeProcessStarter& owner, ProcessSpec spec, FakeProgram program)
-      : owner_(owner), spec_(std::move(spec)), program_(std::move(program)), started_(Clock::now()) {}
+  FakeChild(FakeProcessStarter& owner, ProcessLaunch launch, FakeProgram program)
+      : owner_(owner), launch_(std::move(launch)), program_(std::move(program)), started_(Clock::now()) {}
 
   std::optional<int> WaitUntil(Clock::time_point deadline) override {
     if (status_) return status_;
@@ -23,14 +23,14 @@ class FakeChild final : public ChildProcess {
   void Kill() override {
     if (status_) return;
     status_ = 128 + 9;
-    owner_.RecordKill(spec_);
+    owner_.RecordKill(launch_);
   }
 
-  std::string Output() override { return spec_.captureOutput && status_ ? program_.output : std::string(); }
+  std::string Output() override { return launch_.captureOutput && status_ ? program_.output : std::string(); }
 
  private:
   FakeProcessStarter& owner_;
-  ProcessSpec spec_;
+  ProcessLaunch launch_;
   FakeProgram program_;
   Clock::time_point started_;
   std::optional<int> status_;
@@ -41,32 +41,32 @@ void FakeProcessStarter::SetRule(Rule rule) {
   rule_ = std::move(rule);
 }
 
-std::unique_ptr<ChildProcess> FakeProcessStarter::Start(const ProcessSpec& spec) {
+std::unique_ptr<ChildProcess> FakeProcessStarter::Start(const ProcessLaunch& launch) {
   std::lock_guard lock(mutex_);
-  const FakeProgram program = rule_ ? rule_(spec) : FakeProgram{};
+  const FakeProgram program = rule_ ? rule_(launch) : FakeProgram{};
   if (program.failsToStart) return nullptr;
-  started_.push_back(spec);
-  return std::make_unique<FakeChild>(*this, spec, program);
+  started_.push_back(launch);
+  return std::make_unique<FakeChild>(*this, launch, program);
 }
 
-std::vector<ProcessSpec> FakeProcessStarter::Started() const {
+std::vector<ProcessLaunch> FakeProcessStarter::Started() const {
   std::lock_guard lock(mutex_);
   return started_;
 }
 
-std::vector<ProcessSpec> FakeProcessStarter::Killed() const {
+std::vector<ProcessLaunch> FakeProcessStarter::Killed() const {
   std::lock_guard lock(mutex_);
   return killed_;
 }
 
-void FakeProcessStarter::RecordKill(const ProcessSpec& spec) {
+void FakeProcessStarter::RecordKill(const ProcessLaunch& launch) {
   std::lock_guard lock(mutex_);
-  killed_.push_back(spec);
+  killed_.push_back(launch);
 }
 
-std::string JoinedCommand(const ProcessSpec& spec) {
-  std::string joined = spec.program;
-  for (const auto& a : spec.arguments) joined += " " + a;
+std::string JoinedCommand(const ProcessLaunch& launch) {
+  std::string joined = launch.program;
+  for (const auto& a : launch.arguments) joined += " " + a;
   return joined;
 }
 

@@ -35,11 +35,11 @@ bool IsCardType(const std::string& type) {
   return type == "ethernet" || type == "wifi" || type == "802-3-ethernet" || type == "802-11-wireless";
 }
 
-ProcessSpec Nmcli(std::vector<std::string> arguments) {
-  ProcessSpec spec;
-  spec.program = kNmcli;
-  spec.arguments = std::move(arguments);
-  return spec;
+ProcessLaunch Nmcli(std::vector<std::string> arguments) {
+  ProcessLaunch launch;
+  launch.program = kNmcli;
+  launch.arguments = std::move(arguments);
+  return launch;
 }
 
 // Interface names become file names of dhclient's pid and lease files.
@@ -182,15 +182,15 @@ std::vector<ProcessChain> LinuxHostNetwork::LeaseChains(LeaseTool tool) {
         break;
       case LeaseTool::Networkd:
         // networkd has no separate release: "renew" drops the lease and asks anew.
-        chains.push_back({ProcessSpec{kNetworkctl, {"renew", itf}, {}, false}});
+        chains.push_back({ProcessLaunch{kNetworkctl, {"renew", itf}, {}, false}});
         break;
       case LeaseTool::Dhclient: {
         // The pid and lease files ifupdown uses, so the dhclient it started is the one released.
         const std::vector<std::string> files = {"-pf", "/run/dhclient." + itf + ".pid", "-lf",
                                                 "/var/lib/dhcp/dhclient." + itf + ".leases"};
-        ProcessSpec release{dhclient, files, {}, false};
+        ProcessLaunch release{dhclient, files, {}, false};
         release.arguments.insert(release.arguments.end(), {"-r", itf});
-        ProcessSpec renew{dhclient, files, {}, false};
+        ProcessLaunch renew{dhclient, files, {}, false};
         renew.arguments.insert(renew.arguments.end(), {"-1", itf});
         chains.push_back({release, renew});
         break;

@@ -119,17 +119,17 @@ std::vector<std::string> ChildEnvironment() {
 
 }  // namespace
 
-std::unique_ptr<ChildProcess> PosixProcessStarter::Start(const ProcessSpec& spec) {
-  if (spec.program.empty()) return nullptr;
+std::unique_ptr<ChildProcess> PosixProcessStarter::Start(const ProcessLaunch& launch) {
+  if (launch.program.empty()) return nullptr;
   int pipeFds[2] = {-1, -1};
-  if (spec.captureOutput && ::pipe2(pipeFds, O_CLOEXEC) != 0) return nullptr;
+  if (launch.captureOutput && ::pipe2(pipeFds, O_CLOEXEC) != 0) return nullptr;
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (spec.captureOutput) {
+  if (launch.captureOutput) {
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
   } else {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -146,8 +146,8 @@ std::unique_ptr<ChildProcess> PosixProcessStarter::Start(const ProcessSpec& spec
                                       POSIX_SPAWN_SETPGROUP);
 
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(spec.program.c_str()));
-  for (const auto& a : spec.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(const_cast<char*>(launch.program.c_str()));
+  for (const auto& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<std::string> env = ChildEnvironment();
   std::vector<char*> envp;
@@ -155,16 +155,16 @@ std::unique_ptr<ChildProcess> PosixProcessStarter::Start(const ProcessSpec& spec
   envp.push_back(nullptr);
 
   pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, spec.program.c_str(), &actions, &attr, argv.data(), envp.data());
+  const int rc = ::posix_spawnp(&pid, launch.program.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (spec.captureOutput) ::close(pipeFds[1]);
+  if (launch.captureOutput) ::close(pipeFds[1]);
   if (rc != 0) {
-    if (spec.captureOutput) ::close(pipeFds[0]);
+    if (launch.captureOutput) ::close(pipeFds[0]);
     return nullptr;
   }
-  if (spec.captureOutput) ::fcntl(pipeFds[0], F_SETFL, ::fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
-  return std::make_unique<PosixChild>(pid, spec.captureOutput ? pipeFds[0] : -1);
+  if (launch.captureOutput) ::fcntl(pipeFds[0], F_SETFL, ::fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
+  return std::make_unique<PosixChild>(pid, launch.captureOutput ? pipeFds[0] : -1);
 }
 
 bool ChainsOutcome::AllSucceeded() const {
@@ -238,10 +238,10 @@ ChainsOutcome RunProcessChains(ProcessStarter& starter, const std::vector<Proces
   return result;
 }
 
-std::optional<std::string> RunForOutput(ProcessStarter& starter, ProcessSpec spec,
+std::optional<std::string> RunForOutput(ProcessStarter& starter, ProcessLaunch launch,
                                         std::chrono::milliseconds limit) {
-  spec.captureOutput = true;
-  auto child = starter.Start(spec);
+  launch.captureOutput = true;
+  auto child = starter.Start(launch);
   if (!child) return std::nullopt;
   const auto status = child->WaitUntil(Clock::now() + limit);
   if (!status) {

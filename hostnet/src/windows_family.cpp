@@ -22,15 +22,15 @@ std::string JoinWindowsPath(const std::string& path, const std::string& name) {
   return path + "\\" + name;
 }
 
-ProcessSpec NetshDhcpSpec(const std::string& systemDirectory, const std::string& connectionName) {
-  ProcessSpec spec;
-  spec.program = JoinWindowsPath(systemDirectory, "netsh.exe");
-  spec.arguments = {"interface", "ip", "set", "address", connectionName, "source=dhcp"};
+ProcessLaunch NetshDhcpSpec(const std::string& systemDirectory, const std::string& connectionName) {
+  ProcessLaunch launch;
+  launch.program = JoinWindowsPath(systemDirectory, "netsh.exe");
+  launch.arguments = {"interface", "ip", "set", "address", connectionName, "source=dhcp"};
   // A name holding a quote would otherwise end the quoted argument early and
   // let the rest of the name act as further netsh arguments.
-  spec.windowsCommandLine =
+  launch.windowsCommandLine =
       "netsh.exe interface ip set address " + QuoteWindowsArgument(connectionName) + " source=dhcp";
-  return spec;
+  return launch;
 }
 
 WindowsFamily::WindowsFamily(WindowsFamilyServices services) : services_(std::move(services)) {}

@@ -131,14 +131,14 @@ Faults ParseFaults(const json& j, const std::string& path) {
   return f;
 }
 
-DeviceSpec ParseDevice(const json& j, const std::string& path) {
+DeviceSetup ParseDevice(const json& j, const std::string& path) {
   RequireObject(j, path,
                 {"identifier", "name", "settings", "survey", "printers", "dhcp", "surveyTimeMs",
                  "joinTimeMs", "replyDatagramPayload", "datagramGapMs", "faults"});
   if (!j.contains("identifier")) Fail(path + ".identifier", "missing");
   const std::string id = Text(j["identifier"], path + ".identifier");
   if (!IsValidIdentifier(id)) Fail(path + ".identifier", "must be \"GP\" and six hex digits");
-  DeviceSpec d = DeviceSpec::make(id, "PS-" + id.substr(2));
+  DeviceSetup d = DeviceSetup::make(id, "PS-" + id.substr(2));
   if (j.contains("name")) d.name = Text(j["name"], path + ".name");
   if (j.contains("settings")) {
     const json& s = j["settings"];
@@ -224,9 +224,9 @@ bool ParseConfig(const std::string& text, SimConfig* out, std::string* error) {
       int i = 0;
       for (const auto& d : j["devices"]) {
         const std::string path = "config.devices[" + std::to_string(i++) + "]";
-        DeviceSpec spec = ParseDevice(d, path);
-        if (!seen.insert(spec.identifier).second) Fail(path + ".identifier", "used twice");
-        config.devices.push_back(std::move(spec));
+        DeviceSetup setup = ParseDevice(d, path);
+        if (!seen.insert(setup.identifier).second) Fail(path + ".identifier", "used twice");
+        config.devices.push_back(std::move(setup));
       }
     }
   });
@@ -234,10 +234,10 @@ bool ParseConfig(const std::string& text, SimConfig* out, std::string* error) {
   return ok;
 }
 
-bool ParseDeviceSpec(const std::string& text, DeviceSpec* out, std::string* error) {
-  DeviceSpec spec;
-  const bool ok = Guard(error, [&] { spec = ParseDevice(json::parse(text), "device"); });
-  if (ok && out) *out = std::move(spec);
+bool ParseDeviceSpec(const std::string& text, DeviceSetup* out, std::string* error) {
+  DeviceSetup setup;
+  const bool ok = Guard(error, [&] { setup = ParseDevice(json::parse(text), "device"); });
+  if (ok && out) *out = std::move(setup);
   return ok;
 }
 

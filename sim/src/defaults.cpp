@@ -47,15 +47,15 @@ bool IsSecretKey(const std::string& key) {
   return key == "7006" || key == "7007" || key == "7008" || key == "7009" || key == "7019";
 }
 
-DeviceSpec DeviceSpec::make(std::string identifier, std::string name) {
-  DeviceSpec spec;
-  spec.identifier = std::move(identifier);
-  spec.name = std::move(name);
-  spec.settings = DefaultSettings();
-  return spec;
+DeviceSetup DeviceSetup::make(std::string identifier, std::string name) {
+  DeviceSetup setup;
+  setup.identifier = std::move(identifier);
+  setup.name = std::move(name);
+  setup.settings = DefaultSettings();
+  return setup;
 }
 
-std::vector<DeviceSpec> DemoDevices() {
+std::vector<DeviceSetup> DemoDevices() {
   // The networks around both demo print servers. The secrets are those of a
   // make-believe neighbourhood: WPA-PSK "skyvale-demo", and the WEP 64-bit
   // key 1 that the passphrase "secret" generates.
@@ -68,7 +68,7 @@ std::vector<DeviceSpec> DemoDevices() {
       {"PrinterLab", "0024A5B6C7D8", "3", "0", "2", "18", "not-known-either"},
   };
 
-  DeviceSpec office = DeviceSpec::make("GP1A2B3C", "PS-1A2B3C");
+  DeviceSetup office = DeviceSetup::make("GP1A2B3C", "PS-1A2B3C");
   office.settings["4000"] = "192.168.1.37";
   office.settings["4001"] = "192.168.1.37";
   office.survey = air;
@@ -76,7 +76,7 @@ std::vector<DeviceSpec> DemoDevices() {
   office.printers[1] = {false, "", '0', "No Printer"};
   office.dhcp.offeredAddress = "192.168.1.120";
 
-  DeviceSpec den = DeviceSpec::make("GP00FFEE", "PS-00FFEE");
+  DeviceSetup den = DeviceSetup::make("GP00FFEE", "PS-00FFEE");
   den.settings["4000"] = "192.168.1.38";
   den.settings["4001"] = "192.168.1.38";
   den.survey = air;

@@ -61,33 +61,33 @@ std::string SurveyText(const std::vector<SurveyNetwork>& networks) {
   return text;
 }
 
-DeviceState::DeviceState(DeviceSpec spec, Clock::time_point now)
-    : spec_(std::move(spec)), linkReadyAt_(now) {
-  for (const auto& [key, value] : DefaultSettings()) spec_.settings.emplace(key, value);
-  if (!spec_.name.empty()) spec_.settings["0001"] = spec_.name;
-  spec_.name = spec_.settings["0001"];
-  faultsLeft = spec_.faults.faultyReplies;
+DeviceState::DeviceState(DeviceSetup setup, Clock::time_point now)
+    : setup_(std::move(setup)), linkReadyAt_(now) {
+  for (const auto& [key, value] : DefaultSettings()) setup_.settings.emplace(key, value);
+  if (!setup_.name.empty()) setup_.settings["0001"] = setup_.name;
+  setup_.name = setup_.settings["0001"];
+  faultsLeft = setup_.faults.faultyReplies;
 }
 
 std::string DeviceState::name() const { return setting("0001"); }
 
 std::string DeviceState::setting(const std::string& key) const {
-  const auto it = spec_.settings.find(key);
-  return it == spec_.settings.end() ? std::string() : it->second;
+  const auto it = setup_.settings.find(key);
+  return it == setup_.settings.end() ? std::string() : it->second;
 }
 
 void DeviceState::advance(Clock::time_point now) {
   if (surveyDoneAt_ && now >= *surveyDoneAt_) {
-    spec_.settings["7021"] = SurveyText(spec_.survey);
+    setup_.settings["7021"] = SurveyText(setup_.survey);
     surveyDoneAt_.reset();
   }
   if (dhcpDoneAt_ && now >= *dhcpDoneAt_) {
-    if (spec_.dhcp.serverAnswers) {
-      spec_.settings["4000"] = spec_.dhcp.offeredAddress;
-      spec_.settings["4002"] = spec_.dhcp.offeredMask;
-      spec_.settings["4021"] = "Enable";
+    if (setup_.dhcp.serverAnswers) {
+      setup_.settings["4000"] = setup_.dhcp.offeredAddress;
+      setup_.settings["4002"] = setup_.dhcp.offeredMask;
+      setup_.settings["4021"] = "Enable";
     } else {
-      spec_.settings["4021"] = "Disable";
+      setup_.settings["4021"] = "Disable";
     }
     dhcpDoneAt_.reset();
   }
@@ -97,7 +97,7 @@ bool DeviceState::settingsMatchNetwork() const {
   const std::string ssid = setting("7000");
   if (ssid.empty()) return false;
   const int security = std::atoi(setting("7003").c_str());
-  for (const auto& n : spec_.survey) {
+  for (const auto& n : setup_.survey) {
     if (n.ssid != ssid) continue;
     const int needed = (n.security == "1" || n.security == "2") ? std::atoi(n.security.c_str()) : 0;
     if (needed != security) continue;
@@ -124,7 +124,7 @@ bool DeviceState::linkUp(Clock::time_point now) const {
 
 std::string DeviceState::readSettings() const {
   std::string text;
-  for (const auto& [key, value] : spec_.settings) text += key + " : " + value + "\r\n";
+  for (const auto& [key, value] : setup_.settings) text += key + " : " + value + "\r\n";
   return text;
 }
 
@@ -149,7 +149,7 @@ DeviceState::Answer DeviceState::write(const std::string& payload) {
     }
     const std::string key = line.substr(0, 4);
     const std::string value = line.substr(colon + 1);
-    if (IsReadOnly(key) || spec_.settings.find(key) == spec_.settings.end()) {
+    if (IsReadOnly(key) || setup_.settings.find(key) == setup_.settings.end()) {
       note += " " + key + "(ignored)";
       continue;
     }
@@ -167,19 +167,19 @@ DeviceState::Answer DeviceState::apply(Clock::time_point now, double scale) {
   bool wireless = false;
   std::string note = "applied";
   for (const auto& [key, value] : pending_) {
-    spec_.settings[key] = value;
+    setup_.settings[key] = value;
     wireless = wireless || IsWirelessKey(key);
     note += " " + key;
   }
   pending_.clear();
-  spec_.name = setting("0001");
+  setup_.name = setting("0001");
   if (wireless) {
-    spec_.settings["7017"] = setting("7003") == "2" ? "WPA-PSK" : "";
+    setup_.settings["7017"] = setting("7003") == "2" ? "WPA-PSK" : "";
     // The radio rejoins with the new settings; with DHCP on, the old address
     // is given up until the next address request succeeds.
-    linkReadyAt_ = now + Scaled(spec_.joinTime, scale);
+    linkReadyAt_ = now + Scaled(setup_.joinTime, scale);
     if (EqualsIgnoringCase(setting("4020"), "Enable")) {
-      spec_.settings["4000"] = "0.0.0.0";
+      setup_.settings["4000"] = "0.0.0.0";
       dhcpDoneAt_.reset();
       note += "; rejoining, address 0.0.0.0";
     } else {
@@ -194,7 +194,7 @@ std::string DeviceState::statusReport() const {
   // separated by one character, and the line ends with a line feed.
   std::string text = "QVR4210 PRINT SERVER\n";
   for (int p = 0; p < 2; ++p) {
-    const auto& port = spec_.printers[p];
+    const auto& port = setup_.printers[p];
     text += "PORT P" + std::to_string(p + 1) + " STATE:\n";
     text += "PRINTER STATUS:" + port.statusText + "\n";
     text += std::string("PRINTER:") + (port.present ? "Connected" : "None") + "\n\n";
@@ -207,8 +207,8 @@ std::string DeviceState::printerAnswer(const std::string& payload) const {
   if (payload.size() < 8 || payload[5] != ' ') return kError;
   const std::string portName = payload.substr(6, 2);
   const PrinterPort* port = nullptr;
-  if (portName == "P1") port = &spec_.printers[0];
-  if (portName == "P2") port = &spec_.printers[1];
+  if (portName == "P1") port = &setup_.printers[0];
+  if (portName == "P2") port = &setup_.printers[1];
   if (port == nullptr || !port->present) return "0MODEL:(null)\r\n";
   if (port->statusDigit != '0') return std::string(1, port->statusDigit) + "NO RESPONSE\r\n";
   return "0MODEL:" + port->model + "\r\nCLASS:PRINTER\r\n";
@@ -223,12 +223,12 @@ DeviceState::Answer DeviceState::handle(const std::string& command, const std::s
     return apply(now, scale);
   }
   if (command == "9107") {
-    surveyDoneAt_ = now + Scaled(spec_.surveyTime, scale);
+    surveyDoneAt_ = now + Scaled(setup_.surveyTime, scale);
     return {kOk, "survey started"};
   }
   if (command == "9206") {
-    dhcpDoneAt_ = now + Scaled(spec_.dhcp.delay, scale);
-    return {kOk, spec_.dhcp.serverAnswers ? "address requested" : "address requested (no server)"};
+    dhcpDoneAt_ = now + Scaled(setup_.dhcp.delay, scale);
+    return {kOk, setup_.dhcp.serverAnswers ? "address requested" : "address requested (no server)"};
   }
   if (command == "9202") {
     return linkUp(now) ? Answer{"connect ready\r\n", "connect ready"}

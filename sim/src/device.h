@@ -27,14 +27,14 @@ std::string SurveyText(const std::vector<SurveyNetwork>& networks);
 
 class DeviceState {
  public:
-  DeviceState(DeviceSpec spec, Clock::time_point now);
+  DeviceState(DeviceSetup setup, Clock::time_point now);
 
   struct Answer {
     std::string text;  // reply payload
     std::string note;  // what happened, safe for the log
   };
 
-  // Handles one request (not discovery). `scale` multiplies the spec's times.
+  // Handles one request (not discovery). `scale` multiplies the setup's times.
   Answer handle(const std::string& command, const std::string& payload, Clock::time_point now,
                 double scale);
 
@@ -43,8 +43,8 @@ class DeviceState {
 
   bool linkUp(Clock::time_point now) const;
 
-  DeviceSpec& spec() { return spec_; }
-  const DeviceSpec& spec() const { return spec_; }
+  DeviceSetup& setup() { return setup_; }
+  const DeviceSetup& setup() const { return setup_; }
   const Settings& pending() const { return pending_; }
   std::string name() const;
   std::string setting(const std::string& key) const;
@@ -60,7 +60,7 @@ class DeviceState {
   std::string printerAnswer(const std::string& payload) const;
   bool settingsMatchNetwork() const;
 
-  DeviceSpec spec_;
+  DeviceSetup setup_;
   Settings pending_;
   Clock::time_point linkReadyAt_;
   std::optional<Clock::time_point> surveyDoneAt_;

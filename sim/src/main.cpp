@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
                                                            : qvrsim::DiscoveryFault::None;
   for (const auto* opt : f->get_options()) faultsGiven = faultsGiven || opt->count() > 0;
 
-  std::vector<qvrsim::DeviceSpec> devices;
+  std::vector<qvrsim::DeviceSetup> devices;
   if (!configFile.empty()) {
     std::ifstream in(configFile);
     std::stringstream text;
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
       std::cerr << "qvr4210-sim: --device-id must be GP and six hex digits\n";
       return 2;
     }
-    auto d = qvrsim::DeviceSpec::make(deviceId, name.empty() ? "PS-" + deviceId.substr(2) : name);
+    auto d = qvrsim::DeviceSetup::make(deviceId, name.empty() ? "PS-" + deviceId.substr(2) : name);
     for (const auto& s : sets) {
       const auto eq = s.find('=');
       if (eq != 4) {

@@ -69,7 +69,7 @@ void PadReply(std::string& text, std::size_t size) {
 }
 
 struct Device {
-  Device(DeviceSpec spec, Clock::time_point now) : state(std::move(spec), now) {}
+  Device(DeviceSetup setup, Clock::time_point now) : state(std::move(setup), now) {}
   DeviceState state;
   std::map<std::string, int> counts;
   std::deque<ReceivedRequest> requests;
@@ -228,13 +228,13 @@ void Simulator::setLogSink(LogSink sink) {
   impl_->log = std::move(sink);
 }
 
-bool Simulator::addDevice(DeviceSpec spec) {
-  if (!IsValidIdentifier(spec.identifier)) return false;
+bool Simulator::addDevice(DeviceSetup setup) {
+  if (!IsValidIdentifier(setup.identifier)) return false;
   std::lock_guard lock(impl_->m);
-  const std::string id = spec.identifier;
+  const std::string id = setup.identifier;
   if (impl_->devices.count(id) != 0) return false;
   impl_->devices.emplace(std::piecewise_construct, std::forward_as_tuple(id),
-                         std::forward_as_tuple(std::move(spec), Clock::now()));
+                         std::forward_as_tuple(std::move(setup), Clock::now()));
   return true;
 }
 
@@ -254,30 +254,30 @@ bool Simulator::setFaults(const std::string& identifier, const Faults& faults) {
   std::lock_guard lock(impl_->m);
   Device* d = impl_->find(identifier);
   if (!d) return false;
-  d->state.spec().faults = faults;
+  d->state.setup().faults = faults;
   d->state.faultsLeft = faults.faultyReplies;
   return true;
 }
 
 bool Simulator::updateDevice(const std::string& identifier,
-                             const std::function<void(DeviceSpec&)>& change) {
+                             const std::function<void(DeviceSetup&)>& change) {
   std::lock_guard lock(impl_->m);
   Device* d = impl_->find(identifier);
   if (!d) return false;
-  DeviceSpec& spec = d->state.spec();
-  const std::string id = spec.identifier;
-  const std::string name = spec.name;
-  const Faults faults = spec.faults;
-  change(spec);
-  spec.identifier = id;  // the map key cannot change
-  if (spec.faults.faultyReplies != faults.faultyReplies) {
-    d->state.faultsLeft = spec.faults.faultyReplies;
+  DeviceSetup& setup = d->state.setup();
+  const std::string id = setup.identifier;
+  const std::string name = setup.name;
+  const Faults faults = setup.faults;
+  change(setup);
+  setup.identifier = id;  // the map key cannot change
+  if (setup.faults.faultyReplies != faults.faultyReplies) {
+    d->state.faultsLeft = setup.faults.faultyReplies;
   }
   // The name and setting 0001 are one value; whichever was changed wins.
-  if (spec.name != name) {
-    spec.settings["0001"] = spec.name;
+  if (setup.name != name) {
+    setup.settings["0001"] = setup.name;
   } else {
-    spec.name = spec.settings["0001"];
+    setup.name = setup.settings["0001"];
   }
   return true;
 }
@@ -287,7 +287,7 @@ std::optional<Settings> Simulator::settings(const std::string& identifier) const
   Device* d = impl_->find(identifier);
   if (!d) return std::nullopt;
   d->state.advance(Clock::now());
-  return d->state.spec().settings;
+  return d->state.setup().settings;
 }
 
 std::optional<std::string> Simulator::setting(const std::string& identifier,
@@ -311,8 +311,8 @@ bool Simulator::setSetting(const std::string& identifier, const std::string& key
   std::lock_guard lock(impl_->m);
   Device* d = impl_->find(identifier);
   if (!d) return false;
-  d->state.spec().settings[key] = value;
-  if (key == "0001") d->state.spec().name = value;
+  d->state.setup().settings[key] = value;
+  if (key == "0001") d->state.setup().name = value;
   return true;
 }
 
@@ -501,7 +501,7 @@ void Simulator::Impl::onRequest(const sockaddr_in& from, const wire::Reassembler
 
 void Simulator::Impl::answerDiscovery(Device& d, const sockaddr_in& from, Clock::time_point now,
                                       std::string& line) {
-  const Faults& f = d.state.spec().faults;
+  const Faults& f = d.state.setup().faults;
   const bool listed = f.commands.count("9007") != 0 && d.state.faultsLeft != 0;
   if (f.silentDiscovery || (listed && f.silent)) {
     line += " -> no reply [fault: silent]";
@@ -510,7 +510,7 @@ void Simulator::Impl::answerDiscovery(Device& d, const sockaddr_in& from, Clock:
   }
   d.state.advance(now);
   wire::Bytes reply =
-      wire::BuildDiscoveryReply(d.state.spec().identifier, d.state.name(), d.state.setting("4000"));
+      wire::BuildDiscoveryReply(d.state.setup().identifier, d.state.name(), d.state.setting("4000"));
   std::string faults;
   if (f.discoveryFault == DiscoveryFault::WrongPrefix) {
     reply[kDiscoveryIdOffset + 1] = 'Q';
@@ -538,8 +538,8 @@ void Simulator::Impl::answer(Device& d, const sockaddr_in& from, const std::stri
   DeviceState::Answer a = d.state.handle(command, payload, now, scale);
   if (!a.note.empty()) line += " (" + a.note + ")";
 
-  const DeviceSpec& spec = d.state.spec();
-  const Faults& f = spec.faults;
+  const DeviceSetup& setup = d.state.setup();
+  const Faults& f = setup.faults;
   const bool matches = f.commands.empty() ? command != "9007" : f.commands.count(command) != 0;
   const bool faulty = matches && ReplyFaultsSet(f) && d.state.faultsLeft != 0;
   if (faulty && d.state.faultsLeft > 0) --d.state.faultsLeft;
@@ -555,7 +555,7 @@ void Simulator::Impl::answer(Device& d, const sockaddr_in& from, const std::stri
   }
   const std::uint8_t status = faulty ? f.status : 0;
   if (status != 0) faults += " status " + std::to_string(status);
-  auto built = wire::BuildReplyDatagrams(a.text, status, spec.identifier, spec.replyDatagramPayload);
+  auto built = wire::BuildReplyDatagrams(a.text, status, setup.identifier, setup.replyDatagramPayload);
   const std::size_t count = built.size();
   std::vector<wire::Bytes> datagrams;
   for (std::size_t i = 0; i < built.size(); ++i) {
@@ -575,7 +575,7 @@ void Simulator::Impl::answer(Device& d, const sockaddr_in& from, const std::stri
     first += Scaled(f.delay, scale);
     faults += " delayed";
   }
-  schedule(from, std::move(datagrams), first, Scaled(spec.datagramGap, scale));
+  schedule(from, std::move(datagrams), first, Scaled(setup.datagramGap, scale));
   line += " -> reply " + std::to_string(std::min<std::size_t>(a.text.size(), 65535)) +
           " bytes in " + std::to_string(count) + " datagram(s)";
   if (!faults.empty()) line += " [fault:" + faults + "]";

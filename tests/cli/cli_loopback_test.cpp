@@ -29,8 +29,8 @@ class CliLoopbackTest : public ::testing::Test {
     ASSERT_TRUE(sim_.start(&error)) << error;
   }
 
-  qvrsim::DeviceSpec& Add(const std::string& id, const std::string& name) {
-    devices_.push_back(qvrsim::DeviceSpec::make(id, name));
+  qvrsim::DeviceSetup& Add(const std::string& id, const std::string& name) {
+    devices_.push_back(qvrsim::DeviceSetup::make(id, name));
     return devices_.back();
   }
 
@@ -64,7 +64,7 @@ class CliLoopbackTest : public ::testing::Test {
   }
 
   qvrsim::Simulator sim_;
-  std::deque<qvrsim::DeviceSpec> devices_;  // references to its elements stay valid
+  std::deque<qvrsim::DeviceSetup> devices_;  // references to its elements stay valid
 };
 
 TEST_F(CliLoopbackTest, discoverListsEveryServerAsTheWizardShowsIt) {

@@ -37,10 +37,10 @@ class CliProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     sim_.setTimingScale(0.02);
-    auto office = qvrsim::DeviceSpec::make("GP1A2B3C", "Office");
+    auto office = qvrsim::DeviceSetup::make("GP1A2B3C", "Office");
     office.printers[0] = {true, "HP LaserJet 1020", '0', "Ready"};
     ASSERT_TRUE(sim_.addDevice(office));
-    auto mute = qvrsim::DeviceSpec::make("GP00FFEE", "Mute");
+    auto mute = qvrsim::DeviceSetup::make("GP00FFEE", "Mute");
     mute.faults.silent = true;
     ASSERT_TRUE(sim_.addDevice(mute));
     std::string error;

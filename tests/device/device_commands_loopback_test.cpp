@@ -14,8 +14,8 @@ using namespace std::chrono_literals;
 
 constexpr const char* kId = "GP1A2B3C";
 
-qvrsim::DeviceSpec Office() {
-  qvrsim::DeviceSpec server = qvrsim::DeviceSpec::make(kId, "Office");
+qvrsim::DeviceSetup Office() {
+  qvrsim::DeviceSetup server = qvrsim::DeviceSetup::make(kId, "Office");
   server.settings["4000"] = "192.168.1.37";
   server.settings["7000"] = "OldNet";
   server.settings["7003"] = "1";
@@ -65,7 +65,7 @@ DeviceConfig HomeNetSettings() {
 class DeviceCommandsTest : public DeviceLoopbackTest {};
 
 TEST_F(DeviceCommandsTest, shouldListEveryPrintServerInTableOrder) {
-  StartWith({qvrsim::DeviceSpec::make("GP00FFEE", "Den"), Office()});
+  StartWith({qvrsim::DeviceSetup::make("GP00FFEE", "Den"), Office()});
   EXPECT_EQ(foundIds_, (std::vector<std::string>{"GP00FFEE", "GP1A2B3C"}));
   EXPECT_EQ(foundNames_, (std::vector<std::string>{"Den", "Office"}));
   EXPECT_EQ(foundAddresses_, (std::vector<std::string>{"127.0.0.1", "127.0.0.1"}));
@@ -209,7 +209,7 @@ TEST_F(DeviceCommandsTest, shouldFindNetworksWithASiteSurvey) {
 }
 
 TEST_F(DeviceCommandsTest, shouldObtainAnAddressOnRequest) {
-  qvrsim::DeviceSpec server = Office();
+  qvrsim::DeviceSetup server = Office();
   server.settings["4000"] = "0.0.0.0";
   server.dhcp.offeredAddress = "192.168.1.120";
   StartWith({server});
@@ -224,7 +224,7 @@ TEST_F(DeviceCommandsTest, shouldObtainAnAddressOnRequest) {
 }
 
 TEST_F(DeviceCommandsTest, shouldReportNoDhcpServer) {
-  qvrsim::DeviceSpec server = Office();
+  qvrsim::DeviceSetup server = Office();
   server.settings["4000"] = "0.0.0.0";
   server.dhcp.serverAnswers = false;
   StartWith({server});
@@ -258,7 +258,7 @@ TEST_F(DeviceCommandsTest, shouldReportAnUnknownDevice) {
 }
 
 TEST_F(DeviceCommandsTest, shouldReportASilentDeviceAsFailed) {
-  qvrsim::DeviceSpec server = Office();
+  qvrsim::DeviceSetup server = Office();
   server.faults.silent = true;  // answers discovery only
   StartWith({server});
   ASSERT_EQ(foundIds_, (std::vector<std::string>{kId}));
@@ -273,7 +273,7 @@ TEST_F(DeviceCommandsTest, shouldReportASilentDeviceAsFailed) {
 }
 
 TEST_F(DeviceCommandsTest, shouldNotApplyWhenTheWriteFails) {
-  qvrsim::DeviceSpec server = Office();
+  qvrsim::DeviceSetup server = Office();
   server.faults.silent = true;
   server.faults.commands = {"9204"};
   StartWith({server});
@@ -282,7 +282,7 @@ TEST_F(DeviceCommandsTest, shouldNotApplyWhenTheWriteFails) {
 }
 
 TEST_F(DeviceCommandsTest, shouldReturnTheApplyResultWhenOnlyTheApplyFails) {
-  qvrsim::DeviceSpec server = Office();
+  qvrsim::DeviceSetup server = Office();
   server.faults.silent = true;
   server.faults.commands = {"9201"};
   StartWith({server});

@@ -3,7 +3,7 @@
 #include "device/device_commands.h"
 #include "psi/psi.h"
 
-void DeviceLoopbackTest::StartWith(std::vector<qvrsim::DeviceSpec> devices) {
+void DeviceLoopbackTest::StartWith(std::vector<qvrsim::DeviceSetup> devices) {
   sim_.setTimingScale(kTimingScale);
   for (auto& d : devices) ASSERT_TRUE(sim_.addDevice(std::move(d)));
   std::string error;

@@ -17,7 +17,7 @@ class DeviceLoopbackTest : public ::testing::Test {
 
   // Starts the simulator with `devices`, points the library at it, starts the
   // library and discovers. Fails the test (fatally) when any step fails.
-  void StartWith(std::vector<qvrsim::DeviceSpec> devices);
+  void StartWith(std::vector<qvrsim::DeviceSetup> devices);
 
   qvrsim::Simulator sim_;
   std::vector<std::string> foundIds_, foundNames_, foundAddresses_, foundModels_;

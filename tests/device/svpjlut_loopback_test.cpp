@@ -14,8 +14,8 @@ namespace {
 
 constexpr const char* kId = "GP00FFEE";
 
-qvrsim::DeviceSpec Den() {
-  qvrsim::DeviceSpec server = qvrsim::DeviceSpec::make(kId, "Den");
+qvrsim::DeviceSetup Den() {
+  qvrsim::DeviceSetup server = qvrsim::DeviceSetup::make(kId, "Den");
   server.printers[0] = {true, "EPSON Stylus C88+", '0', "Ready"};
   server.printers[1] = {true, "Canon PIXMA iP4200", '0', "Paper Out"};
   return server;
@@ -62,7 +62,7 @@ TEST_F(PrinterQueryTest, shouldGiveEachPortsModelAndStatus) {
 }
 
 TEST_F(PrinterQueryTest, shouldReportAnEmptyPortAsTheDeviceNamesIt) {
-  qvrsim::DeviceSpec server = Den();
+  qvrsim::DeviceSetup server = Den();
   server.printers[1] = {};
   StartWith({server});
   PrinterQuery query;
@@ -73,11 +73,11 @@ TEST_F(PrinterQueryTest, shouldReportAnEmptyPortAsTheDeviceNamesIt) {
 
 TEST_F(PrinterQueryTest, shouldMapTheProbeStatusDigits) {
   const std::pair<char, int> cases[] = {{'1', -206}, {'2', -207}, {'3', -208}};
-  qvrsim::DeviceSpec server = Den();
+  qvrsim::DeviceSetup server = Den();
   StartWith({server});
   PrinterQuery query;
   for (const auto& [digit, code] : cases) {
-    ASSERT_TRUE(sim_.updateDevice(kId, [d = digit](qvrsim::DeviceSpec& s) {
+    ASSERT_TRUE(sim_.updateDevice(kId, [d = digit](qvrsim::DeviceSetup& s) {
       s.printers[0].statusDigit = d;
     }));
     PrinterInfo info;
@@ -110,7 +110,7 @@ TEST_F(PrinterQueryTest, shouldRefuseAPortThatDoesNotExistWithoutSending) {
 }
 
 TEST_F(PrinterQueryTest, shouldReportUnknownAndSilentDevices) {
-  qvrsim::DeviceSpec server = Den();
+  qvrsim::DeviceSetup server = Den();
   server.faults.silent = true;
   StartWith({server});
   PrinterQuery query(false);
@@ -123,7 +123,7 @@ TEST_F(PrinterQueryTest, shouldReportUnknownAndSilentDevices) {
 }
 
 TEST_F(PrinterQueryTest, shouldWriteTheDiagnosticLogOnlyWhenOpened) {
-  qvrsim::DeviceSpec server = Den();
+  qvrsim::DeviceSetup server = Den();
   server.faults.silent = true;
   server.faults.commands = {"9020"};
   StartWith({server});

@@ -19,8 +19,8 @@ class FakeNmcli {
   std::map<std::string, FakeProgram> commands;
 
   FakeProcessStarter::Rule Rule() {
-    return [this](const ProcessSpec& spec) {
-      const auto it = commands.find(JoinedCommand(spec));
+    return [this](const ProcessLaunch& launch) {
+      const auto it = commands.find(JoinedCommand(launch));
       if (it != commands.end()) return it->second;
       FakeProgram missing;
       missing.failsToStart = true;
@@ -145,7 +145,7 @@ TEST_F(LinuxHostNetworkTest, shouldSwitchEachConnectionWithItsOwnArgumentVector)
   auto host = Make();
   EXPECT_TRUE(host.SwitchConnectionsToDhcp());
   const auto started = starter.Started();
-  const auto modify = std::find_if(started.begin(), started.end(), [](const ProcessSpec& s) {
+  const auto modify = std::find_if(started.begin(), started.end(), [](const ProcessLaunch& s) {
     return s.arguments.size() > 3 && s.arguments[1] == "modify" && s.arguments[3] == "$(reboot); x";
   });
   ASSERT_NE(modify, started.end());

@@ -19,10 +19,10 @@ std::atomic<int> counter{0};
 
 bool Ip(const std::vector<std::string>& arguments) {
   PosixProcessStarter starter;
-  ProcessSpec spec;
-  spec.program = "ip";
-  spec.arguments = arguments;
-  auto child = starter.Start(spec);
+  ProcessLaunch launch;
+  launch.program = "ip";
+  launch.arguments = arguments;
+  auto child = starter.Start(launch);
   if (!child) return false;
   const auto status = child->WaitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(20));
   if (!status) child->Kill();

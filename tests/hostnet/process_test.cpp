@@ -12,11 +12,11 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-ProcessSpec Spec(std::string program, std::vector<std::string> args = {}) {
-  ProcessSpec spec;
-  spec.program = std::move(program);
-  spec.arguments = std::move(args);
-  return spec;
+ProcessLaunch Launch(std::string program, std::vector<std::string> args = {}) {
+  ProcessLaunch launch;
+  launch.program = std::move(program);
+  launch.arguments = std::move(args);
+  return launch;
 }
 
 // Splits a Windows command line as the C runtime does, to check what the
@@ -77,7 +77,7 @@ TEST(PosixProcessStarterTests, shouldPassEachArgumentWholeWithoutAShell) {
                                            "*", ""};
   std::vector<std::string> args = {"%s|\\n"};
   args.insert(args.end(), tricky.begin(), tricky.end());
-  const auto output = RunForOutput(starter, Spec("printf", args), 5s);
+  const auto output = RunForOutput(starter, Launch("printf", args), 5s);
   ASSERT_TRUE(output.has_value());
   std::string expected;
   for (const auto& t : tricky) expected += t + "|\n";
@@ -86,11 +86,11 @@ TEST(PosixProcessStarterTests, shouldPassEachArgumentWholeWithoutAShell) {
 
 TEST(PosixProcessStarterTests, shouldReportExitStatusAndMissingPrograms) {
   PosixProcessStarter starter;
-  auto child = starter.Start(Spec("sh", {"-c", "exit 3"}));
+  auto child = starter.Start(Launch("sh", {"-c", "exit 3"}));
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(child->WaitUntil(Clock::now() + 5s), 3);
-  EXPECT_EQ(starter.Start(Spec("/nonexistent/skyvale-no-such-program")), nullptr);
-  EXPECT_EQ(RunForOutput(starter, Spec("false"), 5s), std::nullopt);
+  EXPECT_EQ(starter.Start(Launch("/nonexistent/skyvale-no-such-program")), nullptr);
+  EXPECT_EQ(RunForOutput(starter, Launch("false"), 5s), std::nullopt);
 }
 
 TEST(PosixProcessStarterTests, shouldKillAProcessAndWhatItStarted) {
@@ -99,7 +99,7 @@ TEST(PosixProcessStarterTests, shouldKillAProcessAndWhatItStarted) {
   ASSERT_NE(::mkdtemp(dir), nullptr);
   const std::string marker = std::string(dir) + "/late";
   // The grandchild would write the marker after 1 s unless the kill reaches it too.
-  auto child = starter.Start(Spec("sh", {"-c", "(sleep 1; touch '" + marker + "') & sleep 100"}));
+  auto child = starter.Start(Launch("sh", {"-c", "(sleep 1; touch '" + marker + "') & sleep 100"}));
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(child->WaitUntil(Clock::now() + 100ms), std::nullopt);
   child->Kill();
@@ -111,13 +111,13 @@ TEST(PosixProcessStarterTests, shouldKillAProcessAndWhatItStarted) {
 }
 
 TEST(RunProcessChainsTests, shouldKillWhatHangsAtTheLimitAndCountTheOthersFinished) {
-  FakeProcessStarter starter([](const ProcessSpec& spec) {
+  FakeProcessStarter starter([](const ProcessLaunch& launch) {
     FakeProgram p;
-    p.runTime = spec.arguments.at(0) == "hang" ? FakeProgram::kForever : 50ms;
+    p.runTime = launch.arguments.at(0) == "hang" ? FakeProgram::kForever : 50ms;
     return p;
   });
   const auto begin = Clock::now();
-  const auto outcome = RunProcessChains(starter, {{Spec("x", {"quick"})}, {Spec("x", {"hang"})}, {Spec("x", {"quick"})}}, 600ms);
+  const auto outcome = RunProcessChains(starter, {{Launch("x", {"quick"})}, {Launch("x", {"hang"})}, {Launch("x", {"quick"})}}, 600ms);
   const auto took = Clock::now() - begin;
   EXPECT_TRUE(outcome.timedOut);
   EXPECT_FALSE(outcome.AllFinished());
@@ -132,8 +132,8 @@ TEST(RunProcessChainsTests, shouldKillWhatHangsAtTheLimitAndCountTheOthersFinish
 
 TEST(RunProcessChainsTests, shouldStartAllChainsBeforeWaitingForAny) {
   // None of them ever ends; all four must still have been started.
-  FakeProcessStarter starter([](const ProcessSpec&) { return FakeProgram{false, 0, FakeProgram::kForever, ""}; });
-  const auto outcome = RunProcessChains(starter, {{Spec("a")}, {Spec("b")}, {Spec("c")}, {Spec("d")}}, 100ms);
+  FakeProcessStarter starter([](const ProcessLaunch&) { return FakeProgram{false, 0, FakeProgram::kForever, ""}; });
+  const auto outcome = RunProcessChains(starter, {{Launch("a")}, {Launch("b")}, {Launch("c")}, {Launch("d")}}, 100ms);
   EXPECT_EQ(starter.Started().size(), 4u);
   EXPECT_EQ(starter.Killed().size(), 4u);
   EXPECT_TRUE(outcome.allStarted);
@@ -141,13 +141,13 @@ TEST(RunProcessChainsTests, shouldStartAllChainsBeforeWaitingForAny) {
 }
 
 TEST(RunProcessChainsTests, shouldStopStartingAtTheFirstFailureAndStillEndTheStartedOnes) {
-  FakeProcessStarter starter([](const ProcessSpec& spec) {
+  FakeProcessStarter starter([](const ProcessLaunch& launch) {
     FakeProgram p;
-    p.failsToStart = spec.program == "broken";
+    p.failsToStart = launch.program == "broken";
     p.runTime = 100ms;
     return p;
   });
-  const auto outcome = RunProcessChains(starter, {{Spec("a")}, {Spec("broken")}, {Spec("c")}}, 5s);
+  const auto outcome = RunProcessChains(starter, {{Launch("a")}, {Launch("broken")}, {Launch("c")}}, 5s);
   EXPECT_FALSE(outcome.allStarted);
   EXPECT_FALSE(outcome.AllFinished());
   ASSERT_EQ(starter.Started().size(), 1u);
@@ -158,14 +158,14 @@ TEST(RunProcessChainsTests, shouldStopStartingAtTheFirstFailureAndStillEndTheSta
 }
 
 TEST(RunProcessChainsTests, shouldRunALaterStepOnlyAfterTheEarlierSucceeded) {
-  FakeProcessStarter starter([](const ProcessSpec& spec) {
+  FakeProcessStarter starter([](const ProcessLaunch& launch) {
     FakeProgram p;
-    p.exitStatus = spec.arguments == std::vector<std::string>{"release", "eth1"} ? 1 : 0;
+    p.exitStatus = launch.arguments == std::vector<std::string>{"release", "eth1"} ? 1 : 0;
     return p;
   });
   const auto outcome = RunProcessChains(starter,
-                                        {{Spec("t", {"release", "eth0"}), Spec("t", {"renew", "eth0"})},
-                                         {Spec("t", {"release", "eth1"}), Spec("t", {"renew", "eth1"})}},
+                                        {{Launch("t", {"release", "eth0"}), Launch("t", {"renew", "eth0"})},
+                                         {Launch("t", {"release", "eth1"}), Launch("t", {"renew", "eth1"})}},
                                         5s);
   EXPECT_TRUE(outcome.AllFinished());
   EXPECT_FALSE(outcome.AllSucceeded());
@@ -179,7 +179,7 @@ TEST(RunProcessChainsTests, shouldRunALaterStepOnlyAfterTheEarlierSucceeded) {
 
 TEST(RunProcessChainsTests, shouldKillARealHangingProcessAtTheLimit) {
   PosixProcessStarter starter;
-  const auto outcome = RunProcessChains(starter, {{Spec("true")}, {Spec("sleep", {"100"})}}, 300ms);
+  const auto outcome = RunProcessChains(starter, {{Launch("true")}, {Launch("sleep", {"100"})}}, 300ms);
   EXPECT_TRUE(outcome.timedOut);
   EXPECT_TRUE(outcome.chains[0].succeeded);
   EXPECT_FALSE(outcome.chains[1].finished);

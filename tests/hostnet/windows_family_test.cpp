@@ -85,9 +85,9 @@ TEST_F(WindowsFamilyTest, shouldKillAHangingNetshAtTheScaledTwoMinutesAndFail) {
   AddCard("1", "{AAA}");
   AddConnection("{AAA}", "0", "Fine");
   AddConnection("{AAA}", "1", "Hangs");
-  processes.SetRule([](const ProcessSpec& spec) {
+  processes.SetRule([](const ProcessLaunch& launch) {
     FakeProgram p;
-    p.runTime = spec.arguments[4] == "Hangs" ? FakeProgram::kForever : 10ms;
+    p.runTime = launch.arguments[4] == "Hangs" ? FakeProgram::kForever : 10ms;
     return p;
   });
   auto windows = Make(0.005);  // 120 s become 0.6 s
@@ -101,9 +101,9 @@ TEST_F(WindowsFamilyTest, shouldKillAHangingNetshAtTheScaledTwoMinutesAndFail) {
 TEST_F(WindowsFamilyTest, shouldFailWhenNetshCannotStartAndStartNoFurther) {
   AddCard("1", "{AAA}");
   for (const char* sub : {"0", "1", "2"}) AddConnection("{AAA}", sub, std::string("C") + sub);
-  processes.SetRule([](const ProcessSpec& spec) {
+  processes.SetRule([](const ProcessLaunch& launch) {
     FakeProgram p;
-    p.failsToStart = spec.arguments[4] == "C1";
+    p.failsToStart = launch.arguments[4] == "C1";
     return p;
   });
   EXPECT_FALSE(Make().SwitchConnectionsToDhcp());
@@ -114,7 +114,7 @@ TEST_F(WindowsFamilyTest, shouldFailWhenNetshCannotStartAndStartNoFurther) {
 TEST_F(WindowsFamilyTest, shouldIgnoreNetshExitCodes) {
   AddCard("1", "{AAA}");
   AddConnection("{AAA}", "0", "LAN");
-  processes.SetRule([](const ProcessSpec&) { return FakeProgram{false, 1, 0ms, ""}; });
+  processes.SetRule([](const ProcessLaunch&) { return FakeProgram{false, 1, 0ms, ""}; });
   EXPECT_TRUE(Make().SwitchConnectionsToDhcp());
 }
 

@@ -27,7 +27,7 @@ class DiscoveryTest : public LoopbackTest {
     StartServer(std::move(locals), kDiscoveryScale);
   }
   void Add(const std::string& id, const std::string& name, qvrsim::Faults faults = {}) {
-    auto server = qvrsim::DeviceSpec::make(id, name);
+    auto server = qvrsim::DeviceSetup::make(id, name);
     server.faults = faults;
     ASSERT_TRUE(sim_.addDevice(server));
   }

@@ -18,7 +18,7 @@ class ExchangeTest : public LoopbackTest {
   // One device, discovered, with replies cut into datagrams of `payload` bytes.
   void StartWithDevice(std::size_t payload = 1400, qvrsim::Faults faults = {},
                        std::vector<std::string> locals = {"127.0.0.1"}) {
-    auto server = qvrsim::DeviceSpec::make(kId, "Office");
+    auto server = qvrsim::DeviceSetup::make(kId, "Office");
     server.replyDatagramPayload = payload;
     server.faults = faults;
     ASSERT_TRUE(sim_.addDevice(server));
@@ -50,7 +50,7 @@ TEST_F(ExchangeTest, JoinsAReplyOfManyDatagrams) {
   ASSERT_GT(whole.size(), 200u);
 
   // The same reply cut into 64-byte datagrams comes out the same.
-  sim_.updateDevice(kId, [](qvrsim::DeviceSpec& server) { server.replyDatagramPayload = 64; });
+  sim_.updateDevice(kId, [](qvrsim::DeviceSetup& server) { server.replyDatagramPayload = 64; });
   ASSERT_EQ(Send(kId, "9100:\r\n"), PSI_OK);
   EXPECT_EQ(ReplyText(), whole);
   EXPECT_EQ(Sends(), 2);
@@ -118,7 +118,7 @@ TEST_F(ExchangeTest, FailsAfterFourSendsWhenEveryReplyIsFaulty) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(sim_.setFaults(kId, c.faults));
     ASSERT_TRUE(sim_.updateDevice(
-        kId, [&](qvrsim::DeviceSpec& server) { server.replyDatagramPayload = c.payload; }));
+        kId, [&](qvrsim::DeviceSetup& server) { server.replyDatagramPayload = c.payload; }));
     sim_.clearRecords();
     EXPECT_EQ(Send(kId, "9100:\r\n"), FAIL);
     // The fourth sending is not waited for, but it does go out.

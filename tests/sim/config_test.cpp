@@ -28,7 +28,7 @@ TEST(ParseConfig, shouldReadEveryPartOfADevice) {
   EXPECT_EQ(config.port, 0);
   EXPECT_EQ(config.timingScale, 0.5);
   ASSERT_EQ(config.devices.size(), 1u);
-  const DeviceSpec& d = config.devices[0];
+  const DeviceSetup& d = config.devices[0];
   EXPECT_EQ(d.identifier, "GP0A1B2C");
   EXPECT_EQ(d.name, "Lab");
   EXPECT_EQ(d.settings.at("4000"), "10.1.2.3");

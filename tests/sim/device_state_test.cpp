@@ -13,20 +13,20 @@ using namespace std::chrono_literals;
 
 class DeviceStateTest : public ::testing::Test {
  protected:
-  static DeviceSpec Spec() {
-    DeviceSpec spec = DeviceSpec::make("GP1A2B3C", "Office");
-    spec.survey = {
+  static DeviceSetup Sample() {
+    DeviceSetup setup = DeviceSetup::make("GP1A2B3C", "Office");
+    setup.survey = {
         {"Open", "001122334455", "1", "0", "0", "40", ""},
         {"Wep", "00112233445A", "6", "0", "1", "60", "C93CA31ECA"},
         {"Wep128", "00112233445B", "6", "0", "1", "61", "1c064922046d6517dfef3b7ef3"},
         {"Wpa", "00112233445C", "11", "0", "2", "80", "correct horse"},
     };
-    spec.joinTime = 4000ms;
-    spec.surveyTime = 3000ms;
-    spec.dhcp.delay = 2000ms;
-    spec.printers[0] = {true, "HP LaserJet 1020", '0', "Ready"};
-    spec.printers[1] = {false, "", '0', "No Printer"};
-    return spec;
+    setup.joinTime = 4000ms;
+    setup.surveyTime = 3000ms;
+    setup.dhcp.delay = 2000ms;
+    setup.printers[0] = {true, "HP LaserJet 1020", '0', "Ready"};
+    setup.printers[1] = {false, "", '0', "No Printer"};
+    return setup;
   }
 
   DeviceState::Answer send(const std::string& payload) {
@@ -35,7 +35,7 @@ class DeviceStateTest : public ::testing::Test {
   std::string get(const std::string& key) const { return device.setting(key); }
 
   Clock::time_point now = Clock::time_point() + 1h;
-  DeviceState device{Spec(), now};
+  DeviceState device{Sample(), now};
 };
 
 TEST_F(DeviceStateTest, shouldReportEveryKeyOfTheRecordAsSettingLines) {
@@ -170,7 +170,7 @@ TEST_F(DeviceStateTest, shouldObtainAnAddressFromADhcpServerAfterItsDelay) {
 }
 
 TEST_F(DeviceStateTest, shouldReportNoDhcpServerWhenNoneAnswers) {
-  device.spec().dhcp.serverAnswers = false;
+  device.setup().dhcp.serverAnswers = false;
   send("9204:7000 :Open\n");
   send("9201:\r\n");
   send("9206:\r\n");
@@ -216,7 +216,7 @@ TEST_F(DeviceStateTest, shouldAnswerThePrinterProbePerPort) {
   EXPECT_EQ(send("9500: P1" + question).text, "0MODEL:HP LaserJet 1020\r\nCLASS:PRINTER\r\n");
   EXPECT_EQ(send("9500: P2" + question).text, "0MODEL:(null)\r\n");
   EXPECT_EQ(send("9500: P3" + question).text, "0MODEL:(null)\r\n");
-  device.spec().printers[0].statusDigit = '2';
+  device.setup().printers[0].statusDigit = '2';
   EXPECT_EQ(send("9500: P1" + question).text.substr(0, 1), "2");
   EXPECT_EQ(send("9500:").text, "ERROR\r\n");
 }

@@ -27,12 +27,12 @@ class SimulatorTest : public ::testing::Test {
       std::lock_guard lock(logMutex);
       log.push_back(line);
     });
-    DeviceSpec office = DeviceSpec::make("GP1A2B3C", "Office");
+    DeviceSetup office = DeviceSetup::make("GP1A2B3C", "Office");
     office.survey = {{"HomeNet", "0013F7A1B2C4", "6", "0", "2", "82", "correct horse"},
                      {"OldLink", "000FB5123456", "1", "0", "1", "35", "c93ca31eca"}};
     office.printers[0] = {true, "HP LaserJet 1020", '0', "Ready"};
     ASSERT_TRUE(sim.addDevice(office));
-    ASSERT_TRUE(sim.addDevice(DeviceSpec::make("GP00FFEE", "Den")));
+    ASSERT_TRUE(sim.addDevice(DeviceSetup::make("GP00FFEE", "Den")));
     std::string error;
     ASSERT_TRUE(sim.start(&error)) << error;
     ASSERT_NE(sim.port(), 0);
@@ -172,7 +172,7 @@ TEST_F(SimulatorTest, shouldDropMalformedDatagramsAndGoOnServing) {
 }
 
 TEST_F(SimulatorTest, shouldSplitALongReplyIntoCountedDatagrams) {
-  sim.updateDevice("GP1A2B3C", [](DeviceSpec& d) { d.replyDatagramPayload = 100; });
+  sim.updateDevice("GP1A2B3C", [](DeviceSetup& d) { d.replyDatagramPayload = 100; });
   const auto datagrams = exchange("GP1A2B3C", "9100:\r\n");
   ASSERT_GE(datagrams.size(), 3u);
   const std::size_t total = datagrams[0][3] | (datagrams[0][4] << 8);
@@ -194,7 +194,7 @@ TEST_F(SimulatorTest, shouldSplitALongReplyIntoCountedDatagrams) {
 }
 
 TEST_F(SimulatorTest, shouldJoinOnlyAfterMatchingSettingsAreApplied) {
-  sim.updateDevice("GP1A2B3C", [](DeviceSpec& d) { d.joinTime = 20s; });  // 200 ms here
+  sim.updateDevice("GP1A2B3C", [](DeviceSetup& d) { d.joinTime = 20s; });  // 200 ms here
   EXPECT_EQ(ask("GP1A2B3C", "9202:\r\n"), "not connected\r\n");
   ask("GP1A2B3C", "9204:7000 :HomeNet\n7003 :2\n7004 :32\n7019 :correct horse\n");
   EXPECT_EQ(sim.setting("GP1A2B3C", "7000"), "") << "kept, not yet in use";
@@ -216,7 +216,7 @@ TEST_F(SimulatorTest, shouldJoinOnlyAfterMatchingSettingsAreApplied) {
 }
 
 TEST_F(SimulatorTest, shouldNeverJoinWithAWrongPassphrase) {
-  sim.updateDevice("GP1A2B3C", [](DeviceSpec& d) { d.joinTime = 0ms; });
+  sim.updateDevice("GP1A2B3C", [](DeviceSetup& d) { d.joinTime = 0ms; });
   ask("GP1A2B3C", "9204:7000 :HomeNet\n7003 :2\n7019 :correct horsE\n");
   ask("GP1A2B3C", "9201:\r\n");
   EXPECT_EQ(ask("GP1A2B3C", "9202:\r\n"), "not connected\r\n");
@@ -235,7 +235,7 @@ void PrintTo(const DhcpCase& c, std::ostream* os) { *os << c.name; }
 class SimulatorDhcp : public SimulatorTest, public ::testing::WithParamInterface<DhcpCase> {};
 
 TEST_P(SimulatorDhcp, shouldReportTheOutcomeOfTheAddressRequest) {
-  sim.updateDevice("GP1A2B3C", [](DeviceSpec& d) {
+  sim.updateDevice("GP1A2B3C", [](DeviceSetup& d) {
     d.dhcp.serverAnswers = GetParam().serverAnswers;
     d.dhcp.offeredAddress = "192.168.1.120";
     d.dhcp.delay = 10s;  // 100 ms here
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SimulatorDhcp,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimulatorTest, shouldFillTheSurveyListAfterASurvey) {
-  sim.updateDevice("GP1A2B3C", [](DeviceSpec& d) { d.surveyTime = 5s; });  // 50 ms here
+  sim.updateDevice("GP1A2B3C", [](DeviceSetup& d) { d.surveyTime = 5s; });  // 50 ms here
   EXPECT_EQ(ask("GP1A2B3C", "9107:\r\n"), "OK\r\n");
   std::this_thread::sleep_for(150ms);
   EXPECT_NE(ask("GP1A2B3C", "9100:\r\n")
@@ -315,7 +315,7 @@ TEST_F(SimulatorTest, shouldApplyFaultsOnlyToTheNamedCommands) {
 }
 
 TEST_F(SimulatorTest, shouldLoseOrDuplicateTheNamedReplyDatagram) {
-  sim.updateDevice("GP1A2B3C", [](DeviceSpec& d) { d.replyDatagramPayload = 100; });
+  sim.updateDevice("GP1A2B3C", [](DeviceSetup& d) { d.replyDatagramPayload = 100; });
   Faults lose;
   lose.loseDatagram = 2;
   lose.faultyReplies = 1;
@@ -349,7 +349,7 @@ TEST_F(SimulatorTest, shouldSendAReplyLongerThanAnyClientArea) {
   Faults f;
   f.oversizeReplyBytes = kClientReplyArea + 1000;
   sim.setFaults("GP1A2B3C", f);
-  sim.updateDevice("GP1A2B3C", [](DeviceSpec& d) { d.replyDatagramPayload = 3000; });
+  sim.updateDevice("GP1A2B3C", [](DeviceSetup& d) { d.replyDatagramPayload = 3000; });
   const auto datagrams = exchange("GP1A2B3C", "9100:\r\n");
   ASSERT_FALSE(datagrams.empty());
   EXPECT_EQ(static_cast<std::size_t>(datagrams[0][3] | (datagrams[0][4] << 8)),
@@ -434,7 +434,7 @@ TEST(SimulatorStart, shouldRefuseAnAddressItCannotBind) {
 
 TEST(SimulatorStart, shouldServeAgainAfterARestartAndKeepItsRecords) {
   Simulator sim;
-  sim.addDevice(DeviceSpec::make("GP1A2B3C", "A"));
+  sim.addDevice(DeviceSetup::make("GP1A2B3C", "A"));
   ASSERT_TRUE(sim.start());
   EXPECT_FALSE(sim.start()) << "already running";
   {
@@ -453,18 +453,18 @@ TEST(SimulatorStart, shouldServeAgainAfterARestartAndKeepItsRecords) {
 
 TEST(SimulatorDevices, shouldRefuseInvalidOrRepeatedIdentifiers) {
   Simulator sim;
-  EXPECT_TRUE(sim.addDevice(DeviceSpec::make("GP1A2B3C", "A")));
-  EXPECT_FALSE(sim.addDevice(DeviceSpec::make("GP1A2B3C", "B")));
-  EXPECT_FALSE(sim.addDevice(DeviceSpec::make("XX1A2B3C", "C")));
+  EXPECT_TRUE(sim.addDevice(DeviceSetup::make("GP1A2B3C", "A")));
+  EXPECT_FALSE(sim.addDevice(DeviceSetup::make("GP1A2B3C", "B")));
+  EXPECT_FALSE(sim.addDevice(DeviceSetup::make("XX1A2B3C", "C")));
   EXPECT_EQ(sim.deviceIds(), std::vector<std::string>{"GP1A2B3C"});
   EXPECT_EQ(sim.setting("GP1A2B3C", "0001"), "A");
   EXPECT_EQ(sim.setting("GP1A2B3C", "4002"), "255.255.255.0");
   EXPECT_FALSE(sim.setting("GP000000", "0001"));
 
   // The name and setting 0001 are one value, whichever way it is changed.
-  sim.updateDevice("GP1A2B3C", [](DeviceSpec& d) { d.settings["0001"] = "Renamed"; });
+  sim.updateDevice("GP1A2B3C", [](DeviceSetup& d) { d.settings["0001"] = "Renamed"; });
   EXPECT_EQ(sim.setting("GP1A2B3C", "0001"), "Renamed");
-  sim.updateDevice("GP1A2B3C", [](DeviceSpec& d) { d.name = "Again"; });
+  sim.updateDevice("GP1A2B3C", [](DeviceSetup& d) { d.name = "Again"; });
   EXPECT_EQ(sim.setting("GP1A2B3C", "0001"), "Again");
 }
 

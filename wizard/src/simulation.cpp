@@ -8,7 +8,7 @@ std::unique_ptr<qvrsim::Simulator> StartBuiltInPrintServer(std::string* why) {
   auto simulator = std::make_unique<qvrsim::Simulator>("127.0.0.1", 0);
   PsiSettings settings = PSIGetSettings();
   simulator->setTimingScale(settings.timingScale);
-  for (qvrsim::DeviceSpec& device : qvrsim::DemoDevices()) simulator->addDevice(std::move(device));
+  for (qvrsim::DeviceSetup& device : qvrsim::DemoDevices()) simulator->addDevice(std::move(device));
   if (!simulator->start(why)) return nullptr;
   settings.udpPort = simulator->port();
   settings.broadcastAddress = "127.0.0.1";

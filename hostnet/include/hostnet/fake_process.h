@@ -1,5 +1,5 @@
 // A ProcessStarter whose processes live in memory (target hostnet_fakes):
-// each started spec is recorded and behaves as the test's rule says.
+// each started launch is recorded and behaves as the test's rule says.
 #pragma once
 
 #include <chrono>
@@ -21,27 +21,27 @@ struct FakeProgram {
 
 class FakeProcessStarter final : public ProcessStarter {
  public:
-  using Rule = std::function<FakeProgram(const ProcessSpec&)>;
+  using Rule = std::function<FakeProgram(const ProcessLaunch&)>;
   // Without a rule every program starts, prints nothing and ends with 0 at once.
   explicit FakeProcessStarter(Rule rule = {}) : rule_(std::move(rule)) {}
   void SetRule(Rule rule);
 
-  std::unique_ptr<ChildProcess> Start(const ProcessSpec& spec) override;
+  std::unique_ptr<ChildProcess> Start(const ProcessLaunch& launch) override;
 
-  std::vector<ProcessSpec> Started() const;  // in start order (not the failed starts)
-  std::vector<ProcessSpec> Killed() const;   // killed before they ended
+  std::vector<ProcessLaunch> Started() const;  // in start order (not the failed starts)
+  std::vector<ProcessLaunch> Killed() const;   // killed before they ended
 
  private:
   friend class FakeChild;
-  void RecordKill(const ProcessSpec& spec);
+  void RecordKill(const ProcessLaunch& launch);
 
   mutable std::mutex mutex_;
   Rule rule_;
-  std::vector<ProcessSpec> started_;
-  std::vector<ProcessSpec> killed_;
+  std::vector<ProcessLaunch> started_;
+  std::vector<ProcessLaunch> killed_;
 };
 
 // "program arg1 arg2 ..." for matching in rules and messages.
-std::string JoinedCommand(const ProcessSpec& spec);
+std::string JoinedCommand(const ProcessLaunch& launch);
 
 }  // namespace hostnet

@@ -11,12 +11,12 @@
 
 namespace hostnet {
 
-struct ProcessSpec {
+struct ProcessLaunch {
   // File name (looked up in PATH) or path of the program; also its argv[0].
   std::string program;
   // argv[1..], each passed to the program as one argument, byte for byte.
   std::vector<std::string> arguments;
-  // The command line a Windows binding hands to CreateProcess for this spec
+  // The command line a Windows binding hands to CreateProcess for this launch
   // (arguments quoted by QuoteWindowsArgument); empty where argv is used.
   std::string windowsCommandLine;
   // Keep the program's standard output for ChildProcess::Output.
@@ -42,20 +42,20 @@ class ProcessStarter {
  public:
   virtual ~ProcessStarter() = default;
   // Null when the program cannot be started (not found, not executable, no resources).
-  virtual std::unique_ptr<ChildProcess> Start(const ProcessSpec& spec) = 0;
+  virtual std::unique_ptr<ChildProcess> Start(const ProcessLaunch& launch) = 0;
 };
 
-// posix_spawnp with the spec's argument vector. The child gets /dev/null as
+// posix_spawnp with the launch's argument vector. The child gets /dev/null as
 // standard input (and output when not captured) and error, LC_ALL=C, default
 // signal handling and a process group of its own (so a kill reaches all of it).
 class PosixProcessStarter final : public ProcessStarter {
  public:
-  std::unique_ptr<ChildProcess> Start(const ProcessSpec& spec) override;
+  std::unique_ptr<ChildProcess> Start(const ProcessLaunch& launch) override;
 };
 
 // Steps run one after the other; a step starts only when the previous one
 // ended with exit status 0.
-using ProcessChain = std::vector<ProcessSpec>;
+using ProcessChain = std::vector<ProcessLaunch>;
 
 struct ChainOutcome {
   bool started = false;    // its first step started
@@ -84,7 +84,7 @@ ChainsOutcome RunProcessChains(ProcessStarter& starter, const std::vector<Proces
 
 // Runs one program with captured output, killed at `limit`. The output when
 // it ended with status 0, nullopt otherwise.
-std::optional<std::string> RunForOutput(ProcessStarter& starter, ProcessSpec spec,
+std::optional<std::string> RunForOutput(ProcessStarter& starter, ProcessLaunch launch,
                                         std::chrono::milliseconds limit);
 
 // Quotes one argument for a Windows command line so that the C runtime's

@@ -43,7 +43,7 @@ std::string JoinWindowsPath(const std::string& path, const std::string& name);
 
 // The netsh call that switches one connection to DHCP: program, arguments
 // and the command line "netsh.exe interface ip set address "<name>" source=dhcp".
-ProcessSpec NetshDhcpSpec(const std::string& systemDirectory, const std::string& connectionName);
+ProcessLaunch NetshDhcpSpec(const std::string& systemDirectory, const std::string& connectionName);
 
 class WindowsFamily {
  public:

@@ -22,7 +22,7 @@
 //                   "silentDiscovery": false, "discoveryAnswers": 1,
 //                   "discoveryFault": "none" | "wrong-prefix" | "truncated" } } ] }
 //
-// Every member but "identifier" may be left out (defaults of DeviceSpec).
+// Every member but "identifier" may be left out (defaults of DeviceSetup).
 // Unknown members are errors, so a misspelt name is not silently ignored.
 #pragma once
 
@@ -39,7 +39,7 @@ struct SimConfig {
   std::optional<std::string> bind;
   std::optional<std::uint16_t> port;
   std::optional<double> timingScale;
-  std::vector<DeviceSpec> devices;
+  std::vector<DeviceSetup> devices;
 };
 
 // Parses the document. On failure returns false and says why in *error
@@ -47,6 +47,6 @@ struct SimConfig {
 bool ParseConfig(const std::string& json, SimConfig* out, std::string* error);
 
 // Parses one device object (the members of a "devices" entry).
-bool ParseDeviceSpec(const std::string& json, DeviceSpec* out, std::string* error);
+bool ParseDeviceSpec(const std::string& json, DeviceSetup* out, std::string* error);
 
 }  // namespace qvrsim

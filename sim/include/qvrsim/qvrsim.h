@@ -14,14 +14,14 @@
 //
 //   qvrsim::Simulator sim;                       // 127.0.0.1, port picked
 //   sim.setTimingScale(0.01);
-//   sim.addDevice(qvrsim::DeviceSpec::make("GP1A2B3C", "Office"));
+//   sim.addDevice(qvrsim::DeviceSetup::make("GP1A2B3C", "Office"));
 //   ASSERT_TRUE(sim.start());
 //   settings.udpPort = sim.port();               // PsiSettings of the client
 //   ...
 //   EXPECT_EQ(sim.requestCount("GP1A2B3C", "9100"), 1);
 //   EXPECT_EQ(sim.settings("GP1A2B3C")->at("7000"), "HomeNet");
 //
-// Every duration in a DeviceSpec is nominal: the simulator multiplies it by
+// Every duration in a DeviceSetup is nominal: the simulator multiplies it by
 // its timing scale (Simulator::setTimingScale), as the client libraries do
 // with theirs, so a test sets both scales to the same small value.
 #pragma once
@@ -126,7 +126,7 @@ struct Faults {
 };
 
 // Everything that describes one simulated print server.
-struct DeviceSpec {
+struct DeviceSetup {
   // "GP" + six hexadecimal digits; the first eight bytes address it.
   std::string identifier = "GP000001";
   // The discovery name; also setting 0001 (when non-empty it overrides
@@ -155,7 +155,7 @@ struct DeviceSpec {
 
   // A device with defaults, the given identifier and name, no networks and no
   // printers.
-  static DeviceSpec make(std::string identifier, std::string name);
+  static DeviceSetup make(std::string identifier, std::string name);
 };
 
 // The defaults of every key of the settings record: 0001, 4000, 4001, 4002,
@@ -172,7 +172,7 @@ bool IsValidIdentifier(const std::string& identifier);
 // and "OldLink" (WEP 64-bit, key 1 "c93ca31eca", which the passphrase
 // "secret" generates). Each has a printer on port 1 (the second one on port 2
 // as well), and a DHCP server answers both.
-std::vector<DeviceSpec> DemoDevices();
+std::vector<DeviceSetup> DemoDevices();
 
 // The secret settings (WEP keys, passphrase) whose values never appear in a
 // log: 7006, 7007, 7008, 7009, 7019.
@@ -219,7 +219,7 @@ class Simulator {
 
   // False when the identifier is invalid or already present. May be called
   // while running. Missing settings keys are filled with their defaults.
-  bool addDevice(DeviceSpec spec);
+  bool addDevice(DeviceSetup setup);
   bool removeDevice(const std::string& identifier);
   std::vector<std::string> deviceIds() const;
   // Replaces the faults of a device (fault counters start again). False when
@@ -228,7 +228,7 @@ class Simulator {
   // Changes the device description in place (for example the survey list or
   // the DHCP behaviour); the settings and records are kept. False when absent.
   bool updateDevice(const std::string& identifier,
-                    const std::function<void(DeviceSpec&)>& change);
+                    const std::function<void(DeviceSetup&)>& change);
 
   // The settings the device reports now (timed results, such as a finished
   // survey or DHCP answer, already in); nullopt when no such device.
