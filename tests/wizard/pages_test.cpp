@@ -207,7 +207,9 @@ TEST_F(SetUpPcPage, shouldTryTheCdCopyAndReportWhatFailed) {
     ASSERT_EQ(programs.calls.size(), c.cdPath ? 2u : 1u) << c.beside;
     EXPECT_EQ(programs.calls[0].file, "/opt/skyvale/bin/Tethera");
     EXPECT_EQ(programs.calls[0].arguments, std::vector<std::string>{"2"});
-    if (c.cdPath) EXPECT_EQ(programs.calls[1].file, c.cdPath);
+    if (c.cdPath) {
+      EXPECT_EQ(programs.calls[1].file, c.cdPath);
+    }
     if (c.message) {
       ASSERT_EQ(messages.Count(), 1);
       EXPECT_EQ(messages.Last().text, c.message);

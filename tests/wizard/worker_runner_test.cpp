@@ -1,5 +1,6 @@
 // The worker-page mechanism on its own: buttons, time-driven progress, the
 // end, one worker at a time, cooperative stop.
+#include <QMessageBox>
 #include <QProgressBar>
 
 #include "wizard_fixture.h"
@@ -117,6 +118,29 @@ TEST_F(WorkerRunnerTest, shouldCountAnEscapedExceptionAsFailure) {
                            }));
   ASSERT_TRUE(WaitUntil([&] { return ended; }));
   EXPECT_EQ(exitCode, -3);
+}
+
+TEST_F(WorkerRunnerTest, shouldNotDeadlockOnAWorkerMessageWhenThePageGoesAway) {
+  QMessageBoxService boxes;
+  std::atomic<bool> asking{false};
+  std::atomic<bool> answered{false};
+  {
+    WorkerRunner runner(sheet.get(), &bar);
+    ASSERT_TRUE(runner.Start(
+        [&](std::stop_token) {
+          asking = true;
+          boxes.Show(nullptr, PageMessage("from the worker"));
+          answered = true;
+          return 0;
+        },
+        {}, [](int) {}));
+    while (!asking) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }  // the window thread joins the worker without ever showing the box
+  EXPECT_TRUE(answered);
+  QApplication::processEvents();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(w->isVisible() && qobject_cast<QMessageBox*>(w)) << "a dropped message was shown";
 }
 
 }  // namespace

@@ -3,7 +3,13 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
+#include <QWidget>
+
+#include <atomic>
+#include <future>
+#include <memory>
 
 Message PageMessage(const QString& text, MessageIcon icon, MessageButtons buttons) {
   return Message{QString::fromUtf8(kMessageCaption), text, icon, buttons};
@@ -44,13 +50,34 @@ MessageAnswer ShowOnThisThread(QWidget* owner, const Message& message) {
 
 }  // namespace
 
+namespace {
+// Bumped by CancelWorkerMessages; a worker message belongs to one generation.
+std::atomic<unsigned> g_messageGeneration{0};
+}  // namespace
+
+void CancelWorkerMessages() { ++g_messageGeneration; }
+
 MessageAnswer QMessageBoxService::Show(QWidget* owner, const Message& message) {
   if (QThread::currentThread() == qApp->thread()) return ShowOnThisThread(owner, message);
   // A worker's message is shown by the window thread; the worker waits for it.
-  MessageAnswer answer = MessageAnswer::Ok;
+  const unsigned generation = g_messageGeneration.load();
+  auto answer = std::make_shared<std::promise<MessageAnswer>>();
+  std::future<MessageAnswer> result = answer->get_future();
+  QPointer<QWidget> guardedOwner(owner);
   QMetaObject::invokeMethod(
-      qApp, [&] { answer = ShowOnThisThread(owner, message); }, Qt::BlockingQueuedConnection);
-  return answer;
+      qApp,
+      [=] {
+        if (g_messageGeneration.load() != generation) {
+          answer->set_value(MessageAnswer::Ok);
+          return;
+        }
+        answer->set_value(ShowOnThisThread(guardedOwner, message));
+      },
+      Qt::QueuedConnection);
+  while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    if (g_messageGeneration.load() != generation) return MessageAnswer::Ok;
+  }
+  return result.get();
 }
 
 MessageAnswer RecordingMessageService::Show(QWidget*, const Message& message) {

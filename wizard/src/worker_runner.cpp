@@ -6,6 +6,7 @@
 
 #include "device/device_commands.h"
 #include "psi/psi.h"
+#include "wizard/message_service.h"
 #include "wizard/property_sheet.h"
 
 namespace {
@@ -84,6 +85,7 @@ void WorkerRunner::StopAndJoin() {
   timer_->stop();
   if (thread_.joinable()) {
     thread_.request_stop();
+    CancelWorkerMessages();  // a worker waiting for a message box must not wait for us
     thread_.join();
     g_running = 0;
   } else if (running_) {

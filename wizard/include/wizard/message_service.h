@@ -42,11 +42,18 @@ Message PageMessage(const QString& text, MessageIcon icon = MessageIcon::Exclama
 // icon, as the input errors show them.
 Message AppMessage(const QString& text, MessageIcon icon = MessageIcon::Exclamation);
 
-// Shows QMessageBox on the GUI thread.
+// Shows QMessageBox on the GUI thread. A worker's message is handed to the
+// GUI thread and the worker waits for the answer; when the worker is being
+// stopped (its page goes away) the wait ends with Ok and the message is not
+// shown, so a window thread that waits for the worker cannot deadlock.
 class QMessageBoxService : public MessageService {
  public:
   MessageAnswer Show(QWidget* owner, const Message& message) override;
 };
+
+// Called by WorkerRunner around the join of a worker that is being stopped:
+// ends the waits of worker messages and drops those not yet shown.
+void CancelWorkerMessages();
 
 // Records every message and answers from a queue: an Ok message is answered
 // Ok; a Yes/No message takes the next queued answer, Yes when none is queued.
