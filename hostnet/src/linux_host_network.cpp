@@ -42,6 +42,9 @@ ProcessLaunch Nmcli(std::vector<std::string> arguments) {
   return launch;
 }
 
+// ifupdown's dhclient keeps its pid here while it holds the interface's lease.
+std::string DhclientPidFile(const std::string& itf) { return "/run/dhclient." + itf + ".pid"; }
+
 // Interface names become file names of dhclient's pid and lease files.
 bool SafeInterfaceName(const std::string& name) {
   return !name.empty() && name.size() < 16 && name != "." && name != ".." &&
@@ -156,10 +159,9 @@ LeaseTool LinuxHostNetwork::DetectLeaseTool() {
   return LeaseTool::None;
 }
 
-std::vector<ProcessChain> LinuxHostNetwork::LeaseChains(LeaseTool tool) {
-  std::vector<ProcessChain> chains;
-  if (tool == LeaseTool::None) return chains;
+std::vector<std::string> LinuxHostNetwork::LeaseInterfaces(LeaseTool tool) {
   std::vector<std::string> interfaces;
+  if (tool == LeaseTool::None) return interfaces;
   if (tool == LeaseTool::NetworkManager) {
     // The devices NetworkManager holds a connection on (or is bringing one up on).
     const auto devices = RunForOutput(*starter_, Nmcli({"-t", "-f", "DEVICE,TYPE,STATE", "device", "status"}),
@@ -170,12 +172,25 @@ std::vector<ProcessChain> LinuxHostNetwork::LeaseChains(LeaseTool tool) {
         if (f.size() >= 3 && IsCardType(f[1]) && f[2].rfind("connect", 0) == 0) interfaces.push_back(f[0]);
       }
     }
-  } else {
-    interfaces = options_.upInterfaceNames ? options_.upInterfaceNames() : ReadUpInterfaceNames();
+    return interfaces;
   }
+  return options_.upInterfaceNames ? options_.upInterfaceNames() : ReadUpInterfaceNames();
+}
+
+bool LinuxHostNetwork::HoldsLease(LeaseTool tool, const std::string& itf) {
+  if (!SafeInterfaceName(itf)) return false;
+  // dhclient's release succeeds even where no lease is held, and its renewal
+  // would then put a DHCP address on an interface set up with a fixed one.
+  // Only an interface whose dhclient runs (ifupdown's pid file) is on DHCP.
+  if (tool == LeaseTool::Dhclient) return files_->FileExists(DhclientPidFile(itf));
+  return true;
+}
+
+std::vector<ProcessChain> LinuxHostNetwork::ChainsFor(LeaseTool tool, const std::vector<std::string>& interfaces) {
+  std::vector<ProcessChain> chains;
   const std::string dhclient = tool == LeaseTool::Dhclient ? DhclientPath() : std::string();
   for (const auto& itf : interfaces) {
-    if (!SafeInterfaceName(itf)) continue;
+    if (!HoldsLease(tool, itf)) continue;
     switch (tool) {
       case LeaseTool::NetworkManager:
         chains.push_back({Nmcli({"device", "disconnect", itf}), Nmcli({"device", "connect", itf})});
@@ -186,7 +201,7 @@ std::vector<ProcessChain> LinuxHostNetwork::LeaseChains(LeaseTool tool) {
         break;
       case LeaseTool::Dhclient: {
         // The pid and lease files ifupdown uses, so the dhclient it started is the one released.
-        const std::vector<std::string> files = {"-pf", "/run/dhclient." + itf + ".pid", "-lf",
+        const std::vector<std::string> files = {"-pf", DhclientPidFile(itf), "-lf",
                                                 "/var/lib/dhcp/dhclient." + itf + ".leases"};
         ProcessLaunch release{dhclient, files, {}, false};
         release.arguments.insert(release.arguments.end(), {"-r", itf});
@@ -202,10 +217,20 @@ std::vector<ProcessChain> LinuxHostNetwork::LeaseChains(LeaseTool tool) {
   return chains;
 }
 
+std::vector<ProcessChain> LinuxHostNetwork::LeaseChains(LeaseTool tool) {
+  return ChainsFor(tool, LeaseInterfaces(tool));
+}
+
 bool LinuxHostNetwork::RenewAllLeases() {
-  const auto chains = LeaseChains(DetectLeaseTool());
+  const LeaseTool tool = DetectLeaseTool();
+  const auto interfaces = LeaseInterfaces(tool);
+  const auto chains = ChainsFor(tool, interfaces);
   if (chains.empty()) return false;
-  return RunProcessChains(*starter_, chains, Scaled(kProcessGroupLimit, options_.timingScale)).AllSucceeded();
+  const bool allRenewed =
+      RunProcessChains(*starter_, chains, Scaled(kProcessGroupLimit, options_.timingScale)).AllSucceeded();
+  // An interface left alone (no lease of its own, or a name we will not pass
+  // on) did not get a new lease either.
+  return allRenewed && chains.size() == interfaces.size();
 }
 
 PingResult LinuxHostNetwork::PingAddress(const std::string& address) {

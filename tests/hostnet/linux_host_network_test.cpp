@@ -56,6 +56,13 @@ class LinuxHostNetworkTest : public ::testing::Test {
     for (const auto& s : starter.Started()) out.push_back(JoinedCommand(s));
     return out;
   }
+  std::vector<std::string> DhclientCommands() const {
+    std::vector<std::string> out;
+    for (const auto& c : StartedCommands()) {
+      if (c.rfind("/sbin/dhclient", 0) == 0) out.push_back(c);
+    }
+    return out;
+  }
   static bool Has(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
   }
@@ -190,21 +197,45 @@ TEST_F(LinuxHostNetworkTest, shouldFailToRenewWithNoWayOrNoInterface) {
 
 TEST_F(LinuxHostNetworkTest, shouldRenewOnlyAfterASuccessfulReleaseAndSucceedOnlyIfAllDid) {
   files.files.insert("/sbin/dhclient");
+  files.files.insert("/run/dhclient.eth0.pid");
+  files.files.insert("/run/dhclient.eth1.pid");
   const std::string files0 = "/sbin/dhclient -pf /run/dhclient.eth0.pid -lf /var/lib/dhcp/dhclient.eth0.leases";
   const std::string files1 = "/sbin/dhclient -pf /run/dhclient.eth1.pid -lf /var/lib/dhcp/dhclient.eth1.leases";
   nm.Runs(files0 + " -r eth0");
   nm.Runs(files0 + " -1 eth0");
   nm.Runs(files1 + " -r eth1", 1);  // the release fails
   nm.Runs(files1 + " -1 eth1");
-  auto host = Make({}, {"eth0", "eth1", "../x"});
+  auto host = Make({}, {"eth0", "eth1"});
   EXPECT_FALSE(host.RenewAllLeases());
   const auto commands = StartedCommands();
   EXPECT_TRUE(Has(commands, files0 + " -1 eth0"));
   EXPECT_FALSE(Has(commands, files1 + " -1 eth1"));
-  EXPECT_EQ(commands.size(), 3u);  // the unsafe name got no command at all
+  EXPECT_EQ(commands.size(), 3u);
 
   nm.Runs(files1 + " -r eth1");
   EXPECT_TRUE(host.RenewAllLeases());
+}
+
+TEST_F(LinuxHostNetworkTest, shouldLeaveInterfacesWithoutADhclientLeaseAloneAndReportThem) {
+  files.files.insert("/sbin/dhclient");
+  files.files.insert("/run/dhclient.eth0.pid");
+  const std::string files0 = "/sbin/dhclient -pf /run/dhclient.eth0.pid -lf /var/lib/dhcp/dhclient.eth0.leases";
+  nm.Runs(files0 + " -r eth0");
+  nm.Runs(files0 + " -1 eth0");
+  // Any of these would otherwise be asked for a DHCP lease, whatever is in the chains' programs.
+  const auto rule = nm.Rule();
+  starter.SetRule([rule](const ProcessLaunch& launch) {
+    FakeProgram p = rule(launch);
+    p.failsToStart = false;
+    return p;
+  });
+  // eth1 has a fixed address (no dhclient runs there); "../x" cannot name files safely.
+  auto host = Make({}, {"eth0", "eth1", "../x"});
+  EXPECT_FALSE(host.RenewAllLeases()) << "two interfaces got no new lease";
+  EXPECT_EQ(DhclientCommands(), (std::vector<std::string>{files0 + " -r eth0", files0 + " -1 eth0"}));
+  // Only a fixed interface is left: nothing to renew at all.
+  EXPECT_FALSE(Make({}, {"eth1"}).RenewAllLeases());
+  EXPECT_EQ(DhclientCommands().size(), 2u);
 }
 
 TEST_F(LinuxHostNetworkTest, shouldRenewNetworkManagerDevicesInParallelWithinTheLimit) {

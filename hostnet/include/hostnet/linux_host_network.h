@@ -68,12 +68,18 @@ class LinuxHostNetwork final : public HostNetwork {
   // Which tool RenewAllLeases uses: NetworkManager when it runs, else
   // systemd-networkd when it runs, else dhclient when installed.
   LeaseTool DetectLeaseTool();
-  // The chains RenewAllLeases runs for `tool` (one per interface).
+  // The chains RenewAllLeases runs for `tool`: one per interface that holds
+  // a lease of that tool. With dhclient that is an interface whose dhclient
+  // runs (its pid file exists); one set up with a fixed address is left
+  // alone, and RenewAllLeases is then false, as when a release fails.
   std::vector<ProcessChain> LeaseChains(LeaseTool tool);
 
  private:
   bool NetworkManagerRunning();
   std::string DhclientPath();
+  std::vector<std::string> LeaseInterfaces(LeaseTool tool);
+  bool HoldsLease(LeaseTool tool, const std::string& interfaceName);
+  std::vector<ProcessChain> ChainsFor(LeaseTool tool, const std::vector<std::string>& interfaces);
 
   LinuxHostNetworkOptions options_;
   PosixProcessStarter posixStarter_;
