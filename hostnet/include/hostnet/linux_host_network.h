@@ -14,15 +14,18 @@
 
 namespace hostnet {
 
-// One interface that is up, not loopback, with an IPv4 address.
+// One interface that is up and not loopback.
 struct InterfaceAddress {
   std::string name;
-  std::string address;  // first IPv4 address, dotted
-  std::string mask;     // dotted
+  std::string address;  // first IPv4 address, dotted ("0.0.0.0" when it has none yet)
+  std::string mask;     // dotted ("0.0.0.0" when it has no address)
 };
 
 // getifaddrs: the first IPv4 address of each interface that is up and not
-// loopback, in the system's order. False with the system's error text on failure.
+// loopback, in the system's order; and, as "0.0.0.0", each Ethernet or Wi-Fi
+// card that is up and connected but has no IPv4 address (still waiting for
+// DHCP), unless it is a port of a bridge or bond. False with the system's
+// error text on failure.
 bool ReadUpIPv4Interfaces(std::vector<InterfaceAddress>& out, std::string& errorText);
 // Names of the interfaces that are up and not loopback (with or without an address).
 std::vector<std::string> ReadUpInterfaceNames();
