@@ -144,6 +144,28 @@ TEST_F(DiscoveryTest, AfterCleanupNothingIsKnownAndASecondCleanupDoesNothing) {
   EXPECT_EQ(PSIGetDevice("GP1A2B3C", &entry), 0);
 }
 
+TEST_F(DiscoveryTest, ListensUntilTwelveSecondsAfterTheLastAnswer) {
+  // Requests go out at 0, 1 and 2 s. A server that answers each 16 s late is
+  // missed when nothing else answers (listening ends at 12 s), and heard when
+  // another server's answers, 8 s late, keep the listening open until 22 s.
+  constexpr double kSlowerScale = 0.1;  // margins of 4 s and more (nominal): 0.4 s here
+  auto lateFor = [](std::chrono::milliseconds delay) {
+    qvrsim::Faults faults;
+    faults.commands = {"9007"};
+    faults.delay = delay;
+    return faults;
+  };
+  Add("GP0000BB", "late", lateFor(std::chrono::milliseconds(16000)));
+  sim_.setTimingScale(kSlowerScale);
+  StartServer({"127.0.0.1"}, kSlowerScale);
+  EXPECT_TRUE(FindDevices().ids.empty());
+
+  Add("GP0000AA", "early", lateFor(std::chrono::milliseconds(8000)));
+  const auto found = FindDevices();
+  EXPECT_EQ(found.ids, (std::vector<std::string>{"GP0000AA", "GP0000BB"}));
+  EXPECT_EQ(found.names, (std::vector<std::string>{"early", "late"}));
+}
+
 TEST_F(DiscoveryTest, ListsAtMost384Servers) {
   for (int i = 0; i < 385; ++i) {
     char id[16];

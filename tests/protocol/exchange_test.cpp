@@ -17,12 +17,13 @@ class ExchangeTest : public LoopbackTest {
  protected:
   // One device, discovered, with replies cut into datagrams of `payload` bytes.
   void StartWithDevice(std::size_t payload = 1400, qvrsim::Faults faults = {},
-                       std::vector<std::string> locals = {"127.0.0.1"}) {
+                       std::vector<std::string> locals = {"127.0.0.1"}, double scale = kScale) {
     auto server = qvrsim::DeviceSetup::make(kId, "Office");
     server.replyDatagramPayload = payload;
     server.faults = faults;
     ASSERT_TRUE(sim_.addDevice(server));
-    StartServer(std::move(locals));
+    sim_.setTimingScale(scale);
+    StartServer(std::move(locals), scale);
     ASSERT_EQ(FindDevices().ids, std::vector<std::string>{kId});
     sim_.clearRecords();
   }
@@ -155,6 +156,30 @@ TEST_F(ExchangeTest, GivesASilentServerUpAtTheDeadline) {
   // 9 s and 14 s of waiting pass; the third attempt is cut short at 40 s.
   EXPECT_GE(elapsed, PSIScaled(std::chrono::milliseconds(40000)));
   EXPECT_EQ(Sends(), 3);
+}
+
+TEST_F(ExchangeTest, WaitsLongerForTheReplyAfterEachSending) {
+  // The first sending is given 9 s for a reply datagram, the second 14 s. A
+  // print server that always answers 11.5 s late is missed once and heard the
+  // second time; one that answers 7 s late is heard at once. Margins of two
+  // seconds or more (nominal) hold on a busy machine at this scale.
+  constexpr double kSlowerScale = 0.1;
+  struct Case {
+    std::chrono::milliseconds delay;
+    int sends;
+  };
+  StartWithDevice(1400, {}, {"127.0.0.1"}, kSlowerScale);
+  for (const Case c : {Case{std::chrono::milliseconds(7000), 1},
+                       Case{std::chrono::milliseconds(11500), 2}}) {
+    SCOPED_TRACE(c.delay.count());
+    qvrsim::Faults late;
+    late.delay = c.delay;
+    ASSERT_TRUE(sim_.setFaults(kId, late));
+    sim_.clearRecords();
+    ASSERT_EQ(Send(kId, "9100:\r\n"), PSI_OK);
+    EXPECT_NE(ReplyText().find("0001 : Office\r\n"), std::string::npos);
+    EXPECT_EQ(Sends(), c.sends);
+  }
 }
 
 TEST_F(ExchangeTest, AnAddressThatCannotBeBoundDoesNotStopTheOther) {
