@@ -160,9 +160,10 @@ TEST_F(ExchangeTest, GivesASilentServerUpAtTheDeadline) {
 
 TEST_F(ExchangeTest, WaitsLongerForTheReplyAfterEachSending) {
   // The first sending is given 9 s for a reply datagram, the second 14 s. A
-  // print server that always answers 11.5 s late is missed once and heard the
-  // second time; one that answers 7 s late is heard at once. Margins of two
-  // seconds or more (nominal) hold on a busy machine at this scale.
+  // print server that always answers 12 s late is missed once and heard the
+  // second time; one that answers 7 s late is heard at once. The first wait
+  // is a run of short polls that a busy machine only makes longer, so it gets
+  // the wider margin; both are 0.2 s or more at this scale.
   constexpr double kSlowerScale = 0.1;
   struct Case {
     std::chrono::milliseconds delay;
@@ -170,7 +171,7 @@ TEST_F(ExchangeTest, WaitsLongerForTheReplyAfterEachSending) {
   };
   StartWithDevice(1400, {}, {"127.0.0.1"}, kSlowerScale);
   for (const Case c : {Case{std::chrono::milliseconds(7000), 1},
-                       Case{std::chrono::milliseconds(11500), 2}}) {
+                       Case{std::chrono::milliseconds(12000), 2}}) {
     SCOPED_TRACE(c.delay.count());
     qvrsim::Faults late;
     late.delay = c.delay;
