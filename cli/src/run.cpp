@@ -300,7 +300,7 @@ int RunPrinters(Context& ctx) {
       PrinterInfo info;
       const int result = query.GetPrinterModel(server.identifier, port, info);
       if (result == COMMAND_OK) {
-        report.model = info.model;
+        report.model = ReportedModel(info.model);
       } else {
         auto [note, code] = ModelFailure(result);
         report.error = note;

@@ -248,6 +248,10 @@ Json SurveyJson(const SurveyEntry& entry) {
               {"security", SecurityName(entry.securityCode)}};
 }
 
+std::string ReportedModel(std::string_view model) {
+  return model == kNoModelName ? std::string() : std::string(model);
+}
+
 std::vector<std::string> PortHeaders() { return {"Port", "Model", "Status"}; }
 
 std::vector<std::string> PortRow(const PortReport& report) {

@@ -316,6 +316,26 @@ TEST_F(CliLoopbackTest, printersShowsModelAndStatusOfBothPorts) {
   EXPECT_EQ(sim_.requestCount("GP1A2B3C", "9500"), 4);
 }
 
+TEST_F(CliLoopbackTest, printersShowsAnEmptyPortWithoutAModel) {
+  auto& device = Add("GP1A2B3C", "Office");
+  device.printers[0] = {true, "HP LaserJet 1020", '0', "Ready"};
+  device.printers[1] = {false, "", '0', "No Printer"};
+  StartWithDevices();
+
+  const auto table = Run({"printers", "GP1A2B3C"});
+  ASSERT_EQ(table.code, kExitOk) << table.err;
+  EXPECT_EQ(table.out,
+            "Port  Model             Status\n"
+            "LPT1  HP LaserJet 1020  Ready\n"
+            "LPT2  -                 No Printer\n");
+
+  const json list = ParseOk(Run({"printers", "GP1A2B3C", "--json"}));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1]["model"], "");
+  EXPECT_EQ(list[1]["status"], "No Printer");
+  EXPECT_TRUE(list[1]["error"].is_null());
+}
+
 TEST_F(CliLoopbackTest, printerErrorOnOnePortStillListsBothAndSaysSo) {
   auto& device = Add("GP1A2B3C", "Office");
   device.printers[0] = {true, "HP LaserJet 1020", '0', "Ready"};

@@ -213,6 +213,17 @@ TEST(SurveyViewTest, shouldShowTheWizardsColumns) {
   EXPECT_TRUE(SurveyJson(entry)["signal"].is_null());
 }
 
+TEST(PortViewTest, shouldTakeThePrintServersNullNameAsNoModel) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"(null)", ""},
+      {"", ""},
+      {"HP LaserJet 1020", "HP LaserJet 1020"},
+      {"(null) printer", "(null) printer"},
+      {"null", "null"},
+  };
+  for (const auto& [model, shown] : cases) EXPECT_EQ(ReportedModel(model), shown) << model;
+}
+
 TEST(PortViewTest, shouldShowModelStatusOrWhyTheModelIsMissing) {
   EXPECT_EQ(PortRow({1, "HP LaserJet 1020", "Ready", ""}),
             (std::vector<std::string>{"LPT1", "HP LaserJet 1020", "Ready"}));

@@ -88,6 +88,15 @@ struct PortReport {
   std::string error;   // why the model query failed; empty when it did not
 };
 
+// The print server's text for a port whose printer gave no model name (an
+// empty port answers the probe with "MODEL:(null)"). Not a model: `printers`
+// shows no model for it, as for a printer that does not answer at all.
+inline constexpr std::string_view kNoModelName = "(null)";
+
+// The model to show for what GetPrinterModel gave: empty for kNoModelName,
+// otherwise the model as it is.
+std::string ReportedModel(std::string_view model);
+
 std::vector<std::string> PortHeaders();
 std::vector<std::string> PortRow(const PortReport& report);
 Json PortJson(const PortReport& report);
