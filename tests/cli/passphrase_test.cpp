@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <future>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -60,9 +61,16 @@ TEST(CheckPassphraseTest, shouldAcceptOneTo32Bytes) {
 }
 
 TEST(WipeSecretTest, shouldLeaveNothingBehind) {
-  std::string secret = "correct horse";
+  // Long enough to live on the heap, where a plain clear() would leave it.
+  std::string secret = "correct horse battery staple, and more";
+  const std::size_t length = secret.size();
+  const char* bytes = secret.data();
   WipeSecret(secret);
   EXPECT_TRUE(secret.empty());
+  // clear() keeps the buffer, so the string still owns the bytes it held.
+  ASSERT_EQ(secret.data(), bytes);
+  ASSERT_GE(secret.capacity(), length);
+  EXPECT_EQ(std::string_view(bytes, length).find_first_not_of('\0'), std::string_view::npos);
 }
 
 // A pseudo terminal: the test types on the master side, the code under test
