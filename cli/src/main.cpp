@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "cli/exit_codes.h"
 #include "cli/run.h"
 
 int main(int argc, char* argv[]) {
@@ -12,5 +13,11 @@ int main(int argc, char* argv[]) {
   io.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
   const int code = cli::RunCli(argc, argv, io);
   std::cout.flush();
+  // A script that reads the result must not take a cut-off listing (a full
+  // disk, a closed file) for a complete one.
+  if (!std::cout && code == cli::kExitOk) {
+    std::cerr << "skyvale-cli: the result could not be written to standard output\n";
+    return cli::kExitFailure;
+  }
   return code;
 }

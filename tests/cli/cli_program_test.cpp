@@ -121,6 +121,16 @@ TEST(CliProgramInputTest, readsThePassphraseFromStandardInput) {
   EXPECT_EQ(LineCount(none.err), 1) << none.err;
 }
 
+TEST(CliProgramOutputTest, failsWhenTheResultCannotBeWritten) {
+  // /dev/full refuses every write, as a full disk does.
+  const auto result = clitest::RunProcess(
+      "/bin/sh", {"-c", "exec \"$0\" wep-keys --json >/dev/full", SKYVALE_CLI_PATH}, {},
+      "secret\n");
+  EXPECT_EQ(result.exitCode, kExitFailure) << result.err;
+  EXPECT_EQ(LineCount(result.err), 1) << result.err;
+  EXPECT_NE(result.err.find("standard output"), std::string::npos) << result.err;
+}
+
 TEST(CliAgainstSimProgramTest, listsTheDemoPrintServersOfQvr4210Sim) {
   clitest::BackgroundProcess simProgram(
       QVR4210_SIM_PATH, {"--demo", "--bind", "127.0.0.1", "--port", "0", "--quiet",
