@@ -196,7 +196,9 @@ std::string DeviceState::statusReport() const {
   for (int p = 0; p < 2; ++p) {
     const auto& port = setup_.printers[p];
     text += "PORT P" + std::to_string(p + 1) + " STATE:\n";
-    text += "PRINTER STATUS:" + port.statusText + "\n";
+    const std::string status =
+        !port.statusText.empty() ? port.statusText : port.present ? "Ready" : "No Printer";
+    text += "PRINTER STATUS:" + status + "\n";
     text += std::string("PRINTER:") + (port.present ? "Connected" : "None") + "\n\n";
   }
   return text;

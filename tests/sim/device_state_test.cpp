@@ -211,6 +211,19 @@ TEST_F(DeviceStateTest, shouldReportOneStateBlockPerPort) {
   EXPECT_EQ(report.substr(s2, 26), "PRINTER STATUS:No Printer\n");
 }
 
+TEST(DeviceStatusReportTest, shouldNameAnEmptyPortWhenNoStatusIsConfigured) {
+  // A device set up from flags names only the printers it has.
+  DeviceSetup setup = DeviceSetup::make("GP1A2B3C", "Office");
+  setup.printers[0].present = true;
+  setup.printers[0].model = "HP LaserJet 1020";
+  const auto now = Clock::time_point() + 1h;
+  DeviceState device{setup, now};
+  const std::string report = device.handle(CommandOf("9020:\r\n"), "9020:\r\n", now, 1.0).text;
+  const std::size_t ready = report.find("PRINTER STATUS:Ready\n");
+  ASSERT_NE(ready, std::string::npos) << report;
+  EXPECT_NE(report.find("PRINTER STATUS:No Printer\n", ready), std::string::npos) << report;
+}
+
 TEST_F(DeviceStateTest, shouldAnswerThePrinterProbePerPort) {
   const std::string question = "0000Am I a bidirectional printer?\r\n";
   EXPECT_EQ(send("9500: P1" + question).text, "0MODEL:HP LaserJet 1020\r\nCLASS:PRINTER\r\n");

@@ -82,8 +82,9 @@ struct PrinterPort {
   // First byte of the "9500:" reply: '0' answered (then "MODEL:<model>\r\n"
   // and more lines), '1'..'3' the port's error codes (then a short text).
   char statusDigit = '0';
-  // The "PRINTER STATUS" line of this port's "STATE" block in "9020:".
-  std::string statusText = "Ready";
+  // The "PRINTER STATUS" line of this port's "STATE" block in "9020:"; when
+  // empty, "Ready" for a present printer and "No Printer" for an empty port.
+  std::string statusText;
 };
 
 // The simulated DHCP server the device asks on "9206:".
