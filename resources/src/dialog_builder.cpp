@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -31,6 +32,36 @@ class UpperCaseValidator : public QValidator {
   State validate(QString& input, int&) const override {
     input = input.toUpper();
     return Acceptable;
+  }
+};
+
+// A group box as a dialog draws it: an etched frame over the background of the
+// page it sits on (the pages paint theirs white), the frame's top edge half a
+// line below the box's top so that a title would sit on it. The platform
+// style would fill the inside with a panel colour instead.
+class TemplateGroupBox : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    const int top = metrics.height() / 2;
+    const QRect frame = rect().adjusted(0, top, -2, -2);
+    // Shadow line, then the light line one pixel down and to the right.
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(frame);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawRect(frame.translated(1, 1));
+    if (title().isEmpty()) return;
+    const int left = metrics.averageCharWidth();
+    QRect text = metrics.boundingRect(title()).translated(left, metrics.ascent());
+    text.adjust(-2, 0, 2, 0);
+    painter.fillRect(text, palette().brush(backgroundRole()));
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                   QPalette::WindowText));
+    painter.drawText(text, Qt::AlignCenter | Qt::TextShowMnemonic, title());
   }
 };
 
@@ -81,7 +112,7 @@ QWidget* MakeDefault(const ControlTemplate& c, QWidget* parent) {
     case ControlKind::RadioButton:
       return new QRadioButton(parent);
     case ControlKind::GroupBox:
-      return new QGroupBox(parent);
+      return new TemplateGroupBox(parent);
     case ControlKind::Edit:
     case ControlKind::HexEdit:
       return new QLineEdit(parent);

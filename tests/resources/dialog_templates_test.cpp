@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
+#include <QPalette>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -342,6 +344,31 @@ TEST(BuildDialog, groupBoxesLieUnderTheControlsTheyFrame) {
     ASSERT_TRUE(box->geometry().contains(control->geometry().center()));
     EXPECT_EQ(dialog->childAt(control->geometry().center()), control) << id;
   }
+}
+
+TEST(BuildDialog, groupBoxesShowThePageBackgroundInsideAFrame) {
+  // Dialog 158 has a visible group box around its progress bar; on a white
+  // page its inside stays white and only its frame is drawn.
+  QWidget dialog;
+  QPalette white = dialog.palette();
+  white.setColor(QPalette::Window, Qt::white);
+  dialog.setPalette(white);
+  dialog.setAutoFillBackground(true);
+  PopulateDialog(*FindDialogTemplate(158), &dialog, DialogFont());
+  QGroupBox* box = nullptr;
+  for (QGroupBox* b : dialog.findChildren<QGroupBox*>())
+    if (!b->isHidden()) box = b;
+  ASSERT_NE(box, nullptr);
+  const QImage image = box->grab().toImage();
+  ASSERT_FALSE(image.isNull());
+  const int w = image.width(), h = image.height();
+  int nonWhiteInside = 0;
+  for (int y = h / 3; y < 2 * h / 3; ++y)
+    for (int x = 8; x < w - 8; x += 4)
+      if ((image.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu) ++nonWhiteInside;
+  EXPECT_EQ(nonWhiteInside, 0);
+  // The frame's left edge is drawn.
+  EXPECT_NE(image.pixel(0, h / 2) & 0xFFFFFFu, 0xFFFFFFu);
 }
 
 TEST(BuildDialog, controlsWithoutIdGetAnIndexName) {
