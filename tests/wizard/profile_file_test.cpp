@@ -1,5 +1,7 @@
 #include "wizard/profile_file.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -64,6 +66,59 @@ TEST(ProfileFile, shouldCreateAndThenUpdateAFileOnDisk) {
   // No temporary file is left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
   std::filesystem::remove_all(dir);
+}
+
+class ProfileFileOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("wiz-profile-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  static std::filesystem::perms Perms(const std::filesystem::path& p) {
+    return std::filesystem::status(p).permissions() & std::filesystem::perms::mask;
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(ProfileFileOnDisk, shouldLeaveAReadOnlyFileAsItIs) {
+  auto file = dir / "kept.ini";
+  { std::ofstream(file, std::ios::binary) << "[Setting]\r\nSSID=\"old\"\r\n"; }
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  EXPECT_FALSE(profile::WritePrivateProfileString("Setting", "SSID", "\"new\"", file.string()));
+  EXPECT_EQ(ReadFile(file), "[Setting]\r\nSSID=\"old\"\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
+TEST_F(ProfileFileOnDisk, shouldKeepAnExistingFilesPermissionsAndGiveANewOneTheUmasks) {
+  namespace fs = std::filesystem;
+  auto mine = dir / "mine.ini";
+  { std::ofstream(mine, std::ios::binary) << "[S]\r\n"; }
+  fs::permissions(mine, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(profile::WritePrivateProfileString("S", "K", "1", mine.string()));
+  EXPECT_EQ(Perms(mine), fs::perms::owner_read | fs::perms::owner_write);
+
+  const mode_t old = ::umask(027);
+  auto fresh = dir / "fresh.ini";
+  const bool written = profile::WritePrivateProfileString("S", "K", "1", fresh.string());
+  ::umask(old);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(Perms(fresh), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(ProfileFileOnDisk, shouldUpdateTheFileALinkPointsToAndKeepTheLink) {
+  auto real = dir / "real.ini";
+  auto link = dir / "link.ini";
+  { std::ofstream(real, std::ios::binary) << "[S]\r\nK=0\r\n"; }
+  std::filesystem::create_symlink(real, link);
+  ASSERT_TRUE(profile::WritePrivateProfileString("S", "K", "1", link.string()));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadFile(real), "[S]\r\nK=1\r\n");
 }
 
 TEST(ProfileFile, shouldFailWithoutTouchingAnythingInAMissingFolder) {

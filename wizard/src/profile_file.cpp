@@ -1,6 +1,11 @@
 #include "wizard/profile_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +77,13 @@ std::optional<std::string_view> KeyName(std::string_view text) {
   return text.substr(0, eq);
 }
 
+// The process's file creation mask (reading it means setting it for a moment).
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
 bool IsBlank(std::string_view text) { return Trim(text).empty(); }
 
 std::string Join(const std::vector<Line>& lines) {
@@ -129,46 +141,49 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code ec;
+  // A symbolic link is followed so the file it points to is the one updated.
+  fs::path target = fs::path(path);
+  if (fs::is_symlink(target, ec)) {
+    fs::path resolved = fs::canonical(target, ec);
+    if (!ec) target = resolved;
+  }
   std::optional<std::string> existing;
-  if (fs::exists(path, ec)) {
-    std::ifstream in(path, std::ios::binary);
+  if (fs::exists(target, ec)) {
+    // A file the user cannot write (or made read-only) stays as it is, as it
+    // would where the file is written in place.
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0 || (st.st_mode & 0222) == 0 ||
+        ::access(target.c_str(), W_OK) != 0)
+      return false;
+    std::ifstream in(target, std::ios::binary);
     if (!in) return false;
     existing = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) return false;
   }
   const std::string content = UpdatedText(existing, section, key, value);
 
-  // Write beside the target and rename over it; a symbolic link is followed so
-  // the file it points to is the one updated.
-  fs::path target = fs::path(path);
-  if (fs::is_symlink(target, ec)) {
-    fs::path resolved = fs::canonical(target, ec);
-    if (!ec) target = resolved;
+  // Written to a new file of a unique name beside the target (created
+  // exclusively, so nothing planted under a guessable name is followed), then
+  // renamed over it: a failed write never leaves a half-written file behind.
+  std::string temp = target.string() + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < content.size();) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
   }
-  fs::path temp = target;
-  temp += ".tmp-skyvale";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  if (existing) {
-    // Keep the permissions the user gave the file.
-    fs::perms perms = fs::status(target, ec).permissions();
-    if (!ec) fs::permissions(temp, perms, ec);
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
+  // The permissions the user gave the file, or those a newly created file gets.
+  struct stat st {};
+  const mode_t mode = existing && ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777)
+                                                                   : (0666 & ~CurrentUmask());
+  ok = ::fchmod(fd, mode) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && ::rename(temp.c_str(), target.c_str()) == 0) return true;
+  ::unlink(temp.c_str());
+  return false;
 }
 
 }  // namespace profile

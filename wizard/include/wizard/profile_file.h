@@ -23,7 +23,10 @@ std::string UpdatedText(const std::optional<std::string>& existing, std::string_
 // Sets one key in a profile file on disk, creating the file when needed. The
 // new content replaces the old one in one step (a temporary file renamed over
 // it), so a failed write never leaves a half-written file behind. Returns
-// false when the file cannot be read or written.
+// false when the file cannot be read or written, also when it is read-only
+// (no write permission for anyone): the user's protection stands, even for root.
+// A new file gets the permissions the process's umask allows; an existing one
+// keeps its own.
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path);
 
