@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QLocalServer>
+#include <QLockFile>
 #include <QUuid>
 #include <QWidget>
 
@@ -71,6 +72,29 @@ TEST_F(SingleInstance, shouldOnlyCountTheWizardsOwnAnswer) {
   QWidget window;
   first.SetWindow(&window, [] { return 0x9005; });  // some other program's answer
   EXPECT_EQ(SecondStart(), OtherInstance::NotAnswering);
+}
+
+TEST_F(SingleInstance, shouldLetOnlyOneOfTwoStartsListenAndFreeTheNameAtTheEnd) {
+  // A wizard that holds the instance lock but does not listen yet (it is just
+  // starting) already keeps a second start from taking the name.
+  QLockFile starting(name + QStringLiteral(".lock"));
+  ASSERT_TRUE(starting.tryLock(0));
+  {
+    InstanceServer second(name);
+    EXPECT_FALSE(second.Listen());
+  }
+  EXPECT_FALSE(QFile::exists(name));  // no socket was created
+  starting.unlock();
+
+  {
+    InstanceServer first(name);
+    ASSERT_TRUE(first.Listen());
+    InstanceServer second(name);
+    EXPECT_FALSE(second.Listen());
+  }
+  // The first one ended: the next start is the running wizard again.
+  InstanceServer next(name);
+  EXPECT_TRUE(next.Listen());
 }
 
 TEST_F(SingleInstance, shouldTakeOverASocketLeftByACrashedWizard) {

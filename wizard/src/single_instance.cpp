@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QWidget>
 #include <QtEndian>
@@ -61,19 +62,33 @@ InstanceServer::InstanceServer(QString serverName, QObject* parent)
   connect(server_, &QLocalServer::newConnection, this, &InstanceServer::OnNewConnection);
 }
 
-InstanceServer::~InstanceServer() { server_->close(); }
+InstanceServer::~InstanceServer() { server_->close(); }  // the lock goes with lock_
 
 bool InstanceServer::Listen() {
-  // Ask first: with access options set, listening would silently replace the
+  // The lock plays the named mutex: of two wizards started at the same moment
+  // only one gets it, so the other cannot remove the first one's socket
+  // between its check and its listen. A lock left by a wizard that crashed is
+  // stale (its process is gone) and taken over.
+  if (!lock_) {
+    lock_ = std::make_unique<QLockFile>(name_ + QStringLiteral(".lock"));
+    lock_->setStaleLockTime(0);
+  }
+  if (!lock_->isLocked() && !lock_->tryLock(0)) return false;
+  // Ask as well: with access options set, listening would silently replace the
   // socket of a live wizard instead of failing. A live wizard accepts the
   // connection; a socket left by one that crashed does not.
   {
     QLocalSocket probe;
     probe.connectToServer(name_);
-    if (probe.waitForConnected(static_cast<int>(kIdentifyTimeout.count()))) return false;
+    if (probe.waitForConnected(static_cast<int>(kIdentifyTimeout.count()))) {
+      lock_->unlock();
+      return false;
+    }
   }
   QLocalServer::removeServer(name_);
-  return server_->listen(name_);
+  if (server_->listen(name_)) return true;
+  lock_->unlock();
+  return false;
 }
 
 void InstanceServer::SetWindow(QWidget* window, std::function<int()> identify) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include <QObject>
 #include <QPointer>
@@ -15,6 +16,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QLockFile;
 class QWidget;
 
 // The wizard's mutex name.
@@ -49,8 +51,9 @@ class InstanceServer : public QObject {
   ~InstanceServer() override;
 
   // Starts listening. A socket left behind by a wizard that ended without
-  // cleaning up is removed first. False when the name is taken by a live
-  // listener or cannot be used.
+  // cleaning up is removed first. False when another wizard holds the
+  // instance lock (<name>.lock), the name is taken by a live listener, or it
+  // cannot be used.
   bool Listen();
   // The window that answers MSG_IDENTIFY_WIZARD and comes to the front; until
   // it is set, identify requests get 0 (no window answered).
@@ -67,6 +70,7 @@ class InstanceServer : public QObject {
 
   QString name_;
   QLocalServer* server_ = nullptr;
+  std::unique_ptr<QLockFile> lock_;  // held while this wizard is the running one
   QPointer<QWidget> window_;
   std::function<int()> identify_;
 };
