@@ -1,7 +1,5 @@
 // Starting the port tool for real: the shell-style result codes the messages
 // depend on, and the argument the tool gets.
-#include <sys/stat.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
