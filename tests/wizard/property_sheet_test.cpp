@@ -1,5 +1,6 @@
 // The sheet's own rules: buttons, Finish caption, targets, closing, identify.
 #include <QCloseEvent>
+#include <QImage>
 #include <QLabel>
 #include <resources/dialog_templates.h>
 
@@ -106,6 +107,31 @@ TEST_F(PropertySheet, shouldGiveEveryPageTheSharedLook) {
   EXPECT_TRUE(ControlOf<QLabel>(0, 1029)->isEnabled());
   EXPECT_EQ(ControlOf<QLabel>(0, 1014)->font(), state.bodyFont);
   EXPECT_EQ(ControlOf<QLabel>(0, 1024)->font(), state.currentStepFont);
+}
+
+TEST_F(PropertySheet, shouldDrawTheSeparatorAlongTheHiddenMarkerOnPagesWithStepLabels) {
+  Open();
+  const QColor separator(0xAC, 0xA8, 0x99);
+  // Pages with step labels draw the line; the summary and last pages do not.
+  for (int index : {0, int(kIndexRegion), int(kIndexSummary), int(kIndexSetUpPc)}) {
+    sheet->SetActivePage(index);
+    QWidget* marker = ControlOf<QWidget>(index, 1057);
+    const QImage image = Page(index)->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    if (index == kIndexSummary || index == kIndexSetUpPc) {
+      EXPECT_EQ(marker, nullptr) << index;
+      for (int x = 0; x < image.width() / 3; ++x)
+        EXPECT_NE(image.pixelColor(x, image.height() / 2), separator) << index << " x " << x;
+      continue;
+    }
+    ASSERT_NE(marker, nullptr) << index;
+    const QRect r = marker->geometry();
+    for (int y : {r.top() + 1, r.center().y(), r.bottom() - 1})
+      EXPECT_EQ(image.pixelColor(r.left(), y), separator) << index << " y " << y;
+    // One pixel wide, white on both sides.
+    EXPECT_EQ(image.pixelColor(r.left() - 1, r.center().y()), QColor(Qt::white)) << index;
+    EXPECT_EQ(image.pixelColor(r.left() + 1, r.center().y()), QColor(Qt::white)) << index;
+  }
 }
 
 TEST_F(PropertySheet, shouldMakeTheFiveFontsOfThePages) {
