@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLineEdit>
+#include <QPalette>
 #include <QtTest/QTest>
 
 #include <wizard/controls/ip_address_ctrl.h>
@@ -26,6 +28,30 @@ TEST(IpAddressCtrl, emptyFieldsReadAsZero) {
   ip.clear();
   EXPECT_TRUE(ip.isBlank());
   EXPECT_EQ(ip.address(), 0u);
+}
+
+TEST(IpAddressCtrl, drawsTheFrameOfAnEditControlAroundItsFields) {
+  QWidget page;
+  QPalette white = page.palette();
+  white.setColor(QPalette::Window, Qt::white);
+  page.setPalette(white);
+  page.setAutoFillBackground(true);
+  IpAddressCtrl ip(&page);
+  ip.setGeometry(10, 10, 150, 24);
+  const QImage image = ip.grab().toImage();
+  ASSERT_FALSE(image.isNull());
+  const int w = image.width(), h = image.height();
+  // The fields sit inside the frame, not on it.
+  for (int i = 0; i < 4; ++i) {
+    const QRect field = ip.field(i)->geometry();
+    EXPECT_GT(field.left(), 0) << i;
+    EXPECT_GT(field.top(), 0) << i;
+    EXPECT_LT(field.right(), w - 1) << i;
+    EXPECT_LT(field.bottom(), h - 1) << i;
+  }
+  // All four edges are drawn, on a page whose background is white.
+  for (QPoint edge : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, 0), QPoint(w / 2, h - 1)})
+    EXPECT_NE(image.pixel(edge) & 0xFFFFFFu, 0xFFFFFFu) << edge.x() << "," << edge.y();
 }
 
 TEST(IpAddressCtrl, refusesTextsThatAreNoAddress) {

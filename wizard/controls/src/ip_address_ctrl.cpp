@@ -1,11 +1,16 @@
 #include "wizard/controls/ip_address_ctrl.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStringList>
 
 namespace {
@@ -38,13 +43,23 @@ class FieldEdit : public QLineEdit {
       next->selectAll();
     }
   }
+  // The control's frame shows whether one of its fields has the focus.
+  void focusInEvent(QFocusEvent* event) override {
+    QLineEdit::focusInEvent(event);
+    if (parentWidget()) parentWidget()->update();
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QLineEdit::focusOutEvent(event);
+    if (parentWidget()) parentWidget()->update();
+  }
 };
 
 }  // namespace
 
 IpAddressCtrl::IpAddressCtrl(QWidget* parent) : QWidget(parent) {
   auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+  layout->setContentsMargins(frame, frame, frame, frame);
   layout->setSpacing(0);
   FieldEdit* previous = nullptr;
   for (int i = 0; i < 4; ++i) {
@@ -69,6 +84,20 @@ IpAddressCtrl::IpAddressCtrl(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Base);
   setFocusProxy(fields_[0]);
+}
+
+void IpAddressCtrl::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QStyleOptionFrame option;
+  option.initFrom(this);
+  option.rect = rect();
+  option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken;
+  if (fields_[0] && std::any_of(fields_.begin(), fields_.end(),
+                                [](const QLineEdit* f) { return f->hasFocus(); }))
+    option.state |= QStyle::State_HasFocus;
+  style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
 }
 
 void IpAddressCtrl::setAddress(std::uint32_t hostOrder) {

@@ -27,6 +27,11 @@ class IpAddressCtrl : public QWidget {
   bool isBlank() const;  // every field empty
   QLineEdit* field(int i) const { return fields_[i]; }
 
+ protected:
+  // The sunken frame and white field area of an edit control around the four
+  // fields, which have no frames of their own.
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   std::array<QLineEdit*, 4> fields_{};
 };
