@@ -111,6 +111,18 @@ TEST_F(ProfileFileOnDisk, shouldKeepAnExistingFilesPermissionsAndGiveANewOneTheU
   EXPECT_EQ(Perms(fresh), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST_F(ProfileFileOnDisk, shouldUpdateAWritableFileInAFolderWithoutRoomForNewFiles) {
+  namespace fs = std::filesystem;
+  if (::geteuid() == 0) GTEST_SKIP() << "root may create files in any folder";
+  auto file = dir / "kept.ini";
+  { std::ofstream(file, std::ios::binary) << "[Other]\r\nA=1\r\n"; }
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+  const bool written = profile::WritePrivateProfileString("Setting", "SSID", "\"x\"", file.string());
+  fs::permissions(dir, fs::perms::owner_all);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(ReadFile(file), "[Other]\r\nA=1\r\n[Setting]\r\nSSID=\"x\"\r\n");
+}
+
 TEST_F(ProfileFileOnDisk, shouldUpdateTheFileALinkPointsToAndKeepTheLink) {
   auto real = dir / "real.ini";
   auto link = dir / "link.ini";

@@ -167,7 +167,15 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
   // renamed over it: a failed write never leaves a half-written file behind.
   std::string temp = target.string() + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
+  if (fd < 0) {
+    // A folder the user may not create files in, holding a file the user may
+    // write: that file is rewritten in place.
+    if (!existing) return false;
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.flush();
+    return static_cast<bool>(out);
+  }
   bool ok = true;
   for (std::size_t done = 0; ok && done < content.size();) {
     const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
