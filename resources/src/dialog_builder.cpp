@@ -22,18 +22,9 @@
 #include <vector>
 
 #include "resources/dialog_templates.h"
+#include "resources/upper_case_validator.h"
 
 namespace {
-
-// ES_UPPERCASE: letters typed or pasted become upper case; nothing is refused.
-class UpperCaseValidator : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
-    input = input.toUpper();
-    return Acceptable;
-  }
-};
 
 // A group box as a dialog draws it: an etched frame over the background of the
 // page it sits on (the pages paint theirs white), the frame's top edge half a

@@ -5,20 +5,7 @@
 #include <QKeyEvent>
 #include <QValidator>
 
-namespace {
-
-// ES_UPPERCASE: letters typed or pasted become upper case; nothing is refused,
-// so pasted text still passes unfiltered.
-class UpperCaseValidator : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
-    input = input.toUpper();
-    return Acceptable;
-  }
-};
-
-}  // namespace
+#include "resources/upper_case_validator.h"
 
 HexEdit::HexEdit(QWidget* parent) : QLineEdit(parent) {}
 
