@@ -4,14 +4,12 @@
 
 #include <resources/dialog_templates.h>
 #include <resources/pictures.h>
-#include <resources/string_table.h>
 
 #include "wizard/pending_device_work.h"
 #include "wizard/property_sheet.h"
 
 namespace {
 constexpr int IDC_PICTURE = 1031;
-constexpr int IDS_NO_ANSWER = 130;
 }  // namespace
 
 PageLook ConnectPrinterLook() {
@@ -37,14 +35,7 @@ bool CWizPage4_1::OnSetActive() {
 }
 
 int CWizPage4_1::OnWizardNext() {
-  if (!DeviceWorkAvailable()) return PAGE_STAY;
-  SetWizardButtons(0);
-  if (RunDeviceWorkHere() != 0) {
-    SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
-    ShowMessage(PageMessage(LoadResourceString(IDS_NO_ANSWER), MessageIcon::Exclamation));
-    return PAGE_STAY;
-  }
-  return kDialogPrinters;
+  return RunPrinterQueries() ? kDialogPrinters : PAGE_STAY;
 }
 
 int CWizPage4_1::OnWizardBack() { return kDialogDetect; }

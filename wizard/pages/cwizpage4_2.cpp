@@ -4,7 +4,6 @@
 
 #include <QRadioButton>
 #include <resources/dialog_templates.h>
-#include <resources/string_table.h>
 
 #include "wizard/pending_device_work.h"
 #include "wizard/property_sheet.h"
@@ -12,7 +11,6 @@
 namespace {
 constexpr int IDC_ADD_PRINTER = 1068;
 constexpr int IDC_CHANGE_WIRELESS = 1070;
-constexpr int IDS_NO_ANSWER = 130;
 }  // namespace
 
 CWizPage4_2::CWizPage4_2(WizardContext context, QWidget* parent)
@@ -39,15 +37,7 @@ int CWizPage4_2::OnWizardNext() {
   auto* add = ControlAs<QRadioButton>(IDC_ADD_PRINTER);
   State().addPrinter = add && add->isChecked();
   if (State().addPrinter) return 0;  // the query happens on the add-a-printer page
-  if (!DeviceWorkAvailable()) return PAGE_STAY;
-  SetWizardButtons(0);
-  const int code = RunDeviceWorkHere();
-  SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
-  if (code != 0) {
-    ShowMessage(PageMessage(LoadResourceString(IDS_NO_ANSWER), MessageIcon::Exclamation));
-    return PAGE_STAY;
-  }
-  return kDialogRegion;
+  return RunPrinterQueries() ? kDialogRegion : PAGE_STAY;
 }
 
 int CWizPage4_2::OnWizardBack() { return kDialogConnectPrinter; }

@@ -6,16 +6,12 @@
 
 #include <resources/dialog_templates.h>
 #include <resources/pictures.h>
-#include <resources/string_table.h>
 
 #include "wizard/pending_device_work.h"
 #include "wizard/property_sheet.h"
 
-
-
 namespace {
 constexpr int IDC_PICTURE = 1033;
-constexpr int IDS_NO_ANSWER = 130;
 }  // namespace
 
 CWizPage4_3::CWizPage4_3(WizardContext context, QWidget* parent)
@@ -34,15 +30,7 @@ bool CWizPage4_3::OnSetActive() {
 }
 
 int CWizPage4_3::OnWizardNext() {
-  if (!DeviceWorkAvailable()) return PAGE_STAY;
-  SetWizardButtons(0);
-  const int code = RunDeviceWorkHere();
-  SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
-  if (code != 0) {
-    ShowMessage(PageMessage(LoadResourceString(IDS_NO_ANSWER), MessageIcon::Exclamation));
-    return PAGE_STAY;
-  }
-  return 0;
+  return RunPrinterQueries() ? 0 : PAGE_STAY;
 }
 
 int CWizPage4_3::OnWizardBack() { return kDialogUpdate; }

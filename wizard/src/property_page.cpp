@@ -15,6 +15,7 @@
 #include <wizard/controls/page_dialog.h>
 #endif
 #include <resources/dialog_templates.h>
+#include <resources/string_table.h>
 
 CPropertyPageEx::CPropertyPageEx(int dialogId, WizardContext context, QWidget* parent)
     : QWidget(parent), dialogId_(dialogId), context_(context) {
@@ -90,6 +91,17 @@ int CPropertyPageEx::RunDeviceWorkHere() {
   const int code = Services().deviceWork->Run(dialogId_, State(), std::stop_token());
   QApplication::restoreOverrideCursor();
   return code;
+}
+
+bool CPropertyPageEx::RunPrinterQueries() {
+  if (!DeviceWorkAvailable()) return false;
+  SetWizardButtons(0);
+  const int code = RunDeviceWorkHere();
+  SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+  if (code == 0) return true;
+  constexpr int IDS_NO_ANSWER = 130;
+  ShowMessage(PageMessage(LoadResourceString(IDS_NO_ANSWER), MessageIcon::Exclamation));
+  return false;
 }
 
 void CPropertyPageEx::ShowControls(std::initializer_list<int> ids, bool show) {

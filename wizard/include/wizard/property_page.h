@@ -59,6 +59,10 @@ class CPropertyPageEx : public QWidget {
   bool DeviceWorkAvailable();
   // Runs this page's device work on the window thread under the wait cursor.
   int RunDeviceWorkHere();
+  // The printer queries of the connection pages: runs the device work here
+  // with the buttons disabled; when it fails, says the print server did not
+  // answer. True when the page may move on.
+  bool RunPrinterQueries();
   // Shows or hides the controls with these IDs.
   void ShowControls(std::initializer_list<int> ids, bool show);
 

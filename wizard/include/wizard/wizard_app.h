@@ -12,18 +12,12 @@
 
 #include "wizard/wizard_context.h"
 
+// The services' own types are declared in wizard_context.h.
 class CPropertySheetEx2;
 class InstanceServer;
-class MessageService;
-class FileDialogService;
-class PendingDeviceWork;
-namespace porttool {
-class ProgramStarter;
-}
 namespace hostnet {
-class HostNetwork;
 class FirewallBackend;
-}  // namespace hostnet
+}
 namespace qvrsim {
 class Simulator;
 }
