@@ -31,7 +31,7 @@ constexpr unsigned kEdit = F::AutoHScroll | F::TabStop | F::Border;
       /* hidden marker along which the page draws its separator line */          \
       ControlTemplate{1057, K::Static, "V", 93, 0, 8, 239, kHidden}
 
-// 146, CWizPage1: "Get Ready".
+// 146, WelcomePage: "Get Ready".
 constexpr ControlTemplate kWelcome[] = {
     {1005, K::Static, "Get Ready", 130, 16, 109, 15, 0},
     {1011, K::Static, "1. Connect this Computer to the printer. ", 130, 47, 218, 12, 0},
@@ -57,7 +57,7 @@ constexpr ControlTemplate kWelcome[] = {
     SKYVALE_STEP_LABELS(0),
 };
 
-// 147, CWizPage2: first-time setup or not.
+// 147, SetupOptionPage: first-time setup or not.
 constexpr ControlTemplate kSetupOption[] = {
     {1005, K::Static, "Choose Your Print Server Setup Option", 130, 16, 274, 17, 0},
     {1011, K::Static, "Are you setting up  the Print Server for the first time?", 130, 55, 234,
@@ -74,7 +74,7 @@ constexpr ControlTemplate kSetupOption[] = {
     SKYVALE_STEP_LABELS(0),
 };
 
-// 148, CWizPage3: power on and search.
+// 148, DetectionPage: power on and search.
 constexpr ControlTemplate kDetect[] = {
     {1005, K::Static,
      "Power on your Print Server and connect this computer to the Print Server ", 130, 10, 256,
@@ -86,7 +86,7 @@ constexpr ControlTemplate kDetect[] = {
     {1061, K::ProgressBar, "", 146, 214, 214, 9, kHidden},
 };
 
-// 163, CWizPage3_1: the print servers found.
+// 163, ServerListPage: the print servers found.
 constexpr ControlTemplate kServerList[] = {
     {1005, K::Static, "Print Server Detected", 130, 16, 109, 15, 0},
     {1011, K::Static, "The following Wireless Print Servers were discovered on your network.",
@@ -101,7 +101,7 @@ constexpr ControlTemplate kServerList[] = {
     SKYVALE_STEP_LABELS(1),
 };
 
-// 149, CWizPage4_1: connect the printer (first-time path).
+// 149, PrinterConnectionPage: connect the printer (first-time path).
 constexpr ControlTemplate kConnectPrinter[] = {
     {1005, K::Static, "Your computer is successfully connected to the Print Server.", 130, 16,
      260, 14, 0},
@@ -111,7 +111,7 @@ constexpr ControlTemplate kConnectPrinter[] = {
     SKYVALE_STEP_LABELS(1),
 };
 
-// 152, CWizPage4_2: add a printer or change the wireless settings.
+// 152, UpdateChoicePage: add a printer or change the wireless settings.
 constexpr ControlTemplate kUpdate[] = {
     {1005, K::Static, "Update your Print Server", 130, 16, 170, 16, 0},
     {1011, K::Static,
@@ -126,7 +126,7 @@ constexpr ControlTemplate kUpdate[] = {
     SKYVALE_STEP_LABELS(1),
 };
 
-// 164, CWizPage4_3: dialog 149 with picture 1033 (bitmap 156) in place of 1031.
+// 164, AddPrinterPage: dialog 149 with picture 1033 (bitmap 156) in place of 1031.
 constexpr ControlTemplate kAddPrinter[] = {
     {1005, K::Static, "Your computer is successfully connected to the Print Server.", 130, 16,
      260, 14, 0},
@@ -136,14 +136,14 @@ constexpr ControlTemplate kAddPrinter[] = {
     SKYVALE_STEP_LABELS(1),
 };
 
-// 150, CWizPage5: the printers on ports 1 and 2.
+// 150, DetectedPrintersPage: the printers on ports 1 and 2.
 constexpr ControlTemplate kPrinters[] = {
     {1005, K::Static, "The Print Server Detected the Following Printers", 130, 16, 280, 14, 0},
     {1009, K::ListView, "", 130, 78, 241, 45, F::ShowSelectionAlways | F::Border | kTab},
     SKYVALE_STEP_LABELS(1),
 };
 
-// 151, CWizPage6: region. The page adds the combo box items itself.
+// 151, RegionPage: region. The page adds the combo box items itself.
 constexpr ControlTemplate kRegion[] = {
     {1005, K::Static, "Select the Location of this Wireless Print Server", 130, 15, 277, 16, 0},
     {1083, K::Static, "Country:", 130, 55, 36, 12, 0},
@@ -156,7 +156,7 @@ constexpr ControlTemplate kRegion[] = {
     SKYVALE_STEP_LABELS(2),
 };
 
-// 140, CWizPage7: wireless network list.
+// 140, WirelessNetworkPage: wireless network list.
 constexpr ControlTemplate kNetwork[] = {
     {1005, K::Static, "Select the Wireless Network for the Print Server", 120, 16, 253, 15, 0},
     {1006, K::SortListView, "", 120, 36, 276, 100, F::SingleSelection | F::Border | kTab},
@@ -167,7 +167,7 @@ constexpr ControlTemplate kNetwork[] = {
     SKYVALE_STEP_LABELS(2),
 };
 
-// 142, CWizPage8: wireless security. The 64-bit and 128-bit key fields lie on
+// 142, SecurityPage: wireless security. The 64-bit and 128-bit key fields lie on
 // top of each other; the page shows one group at a time. 1097 and 1095 are
 // moved by the page when it initialises.
 constexpr ControlTemplate kSecurity[] = {
@@ -208,7 +208,7 @@ constexpr ControlTemplate kSecurity[] = {
     SKYVALE_STEP_LABELS(2),
 };
 
-// 157, CWizPage9: address, mask and name.
+// 157, AddressPage: address, mask and name.
 constexpr ControlTemplate kAddress[] = {
     {1005, K::Static, "Connecting the Print Server to Your Wireless Network", 130, 16, 287, 14,
      0},
@@ -226,7 +226,7 @@ constexpr ControlTemplate kAddress[] = {
     SKYVALE_STEP_LABELS(2),
 };
 
-// 158, CWizPage10: verification.
+// 158, VerificationPage: verification.
 constexpr ControlTemplate kVerify[] = {
     {1005, K::Static, "Verifying Your Settings", 130, 16, 228, 14, 0},
     {kNoControlId, K::GroupBox, "", 130, 95, 236, 40, 0},
@@ -237,7 +237,7 @@ constexpr ControlTemplate kVerify[] = {
     SKYVALE_STEP_LABELS(3),
 };
 
-// 159, CWizPage11: summary. No step labels, no separator.
+// 159, SummaryPage: summary. No step labels, no separator.
 constexpr ControlTemplate kSummary[] = {
     {1005, K::Static, "Configuration Summary", 41, 16, 280, 14, 0},
     {1011, K::Static, "Print Server Settings", 42, 38, 130, 12, 0},
@@ -259,7 +259,7 @@ constexpr ControlTemplate kSummary[] = {
     {1049, K::PushButton, "Save", 335, 212, 50, 14, kTab},
 };
 
-// 160, CWizPage12: set up this PC. No step labels, no separator. The page puts
+// 160, SetUpPcPage: set up this PC. No step labels, no separator. The page puts
 // string 136 into 1012 when it initialises.
 constexpr ControlTemplate kSetUpPc[] = {
     {1005, K::Static, "Set up this PC", 117, 46, 176, 14, 0},

@@ -15,8 +15,8 @@ TEST(PageRenderer, shouldWriteAPictureOfEveryPage) {
   QString error;
   const QStringList files = RenderPages(state, dir.path(), &error);
   ASSERT_EQ(files.size(), 15) << error.toStdString();
-  EXPECT_TRUE(files.first().endsWith("00-146-CWizPage1.png"));
-  EXPECT_TRUE(files.last().endsWith("14-160-CWizPage12.png"));
+  EXPECT_TRUE(files.first().endsWith("00-146-WelcomePage.png"));
+  EXPECT_TRUE(files.last().endsWith("14-160-SetUpPcPage.png"));
   QImage first(files.first());
   ASSERT_FALSE(first.isNull());
   EXPECT_GT(first.width(), 600);

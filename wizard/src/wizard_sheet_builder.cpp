@@ -2,39 +2,39 @@
 
 #include <resources/string_table.h>
 
-#include "pages/cwizpage1.h"
-#include "pages/cwizpage10.h"
-#include "pages/cwizpage11.h"
-#include "pages/cwizpage12.h"
-#include "pages/cwizpage2.h"
-#include "pages/cwizpage3.h"
-#include "pages/cwizpage3_1.h"
-#include "pages/cwizpage4_1.h"
-#include "pages/cwizpage4_2.h"
-#include "pages/cwizpage4_3.h"
-#include "pages/cwizpage5.h"
-#include "pages/cwizpage6.h"
-#include "pages/cwizpage7.h"
-#include "pages/cwizpage8.h"
-#include "pages/cwizpage9.h"
+#include "pages/welcome_page.h"
+#include "pages/verification_page.h"
+#include "pages/summary_page.h"
+#include "pages/set_up_pc_page.h"
+#include "pages/setup_option_page.h"
+#include "pages/detection_page.h"
+#include "pages/server_list_page.h"
+#include "pages/printer_connection_page.h"
+#include "pages/update_choice_page.h"
+#include "pages/add_printer_page.h"
+#include "pages/detected_printers_page.h"
+#include "pages/region_page.h"
+#include "pages/wireless_network_page.h"
+#include "pages/security_page.h"
+#include "pages/address_page.h"
 #include "wizard/property_sheet.h"
 
 std::unique_ptr<CPropertySheetEx2> BuildWizardSheet(WizardContext context) {
   auto sheet = std::make_unique<CPropertySheetEx2>(QString::fromUtf8(kWizardSheetCaption));
-  sheet->AddPage(new CWizPage1(context));
-  sheet->AddPage(new CWizPage2(context));
-  sheet->AddPage(new CWizPage3(context));
-  sheet->AddPage(new CWizPage3_1(context));
-  sheet->AddPage(new CWizPage4_1(context));
-  sheet->AddPage(new CWizPage4_2(context));
-  sheet->AddPage(new CWizPage4_3(context));
-  sheet->AddPage(new CWizPage5(context));
-  sheet->AddPage(new CWizPage6(context));
-  sheet->AddPage(new CWizPage7(context));
-  sheet->AddPage(new CWizPage8(context));
-  sheet->AddPage(new CWizPage9(context));
-  sheet->AddPage(new CWizPage10(context));
-  sheet->AddPage(new CWizPage11(context));
-  sheet->AddPage(new CWizPage12(context));
+  sheet->AddPage(new WelcomePage(context));
+  sheet->AddPage(new SetupOptionPage(context));
+  sheet->AddPage(new DetectionPage(context));
+  sheet->AddPage(new ServerListPage(context));
+  sheet->AddPage(new PrinterConnectionPage(context));
+  sheet->AddPage(new UpdateChoicePage(context));
+  sheet->AddPage(new AddPrinterPage(context));
+  sheet->AddPage(new DetectedPrintersPage(context));
+  sheet->AddPage(new RegionPage(context));
+  sheet->AddPage(new WirelessNetworkPage(context));
+  sheet->AddPage(new SecurityPage(context));
+  sheet->AddPage(new AddressPage(context));
+  sheet->AddPage(new VerificationPage(context));
+  sheet->AddPage(new SummaryPage(context));
+  sheet->AddPage(new SetUpPcPage(context));
   return sheet;
 }

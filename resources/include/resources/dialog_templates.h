@@ -115,21 +115,21 @@ struct DialogTemplate {
 };
 
 // Dialog IDs: the wizard pages and the launcher.
-inline constexpr int kDialogWelcome = 146;          // CWizPage1
-inline constexpr int kDialogSetupOption = 147;      // CWizPage2
-inline constexpr int kDialogDetect = 148;           // CWizPage3
-inline constexpr int kDialogServerList = 163;       // CWizPage3_1
-inline constexpr int kDialogConnectPrinter = 149;   // CWizPage4_1
-inline constexpr int kDialogUpdate = 152;           // CWizPage4_2
-inline constexpr int kDialogAddPrinter = 164;       // CWizPage4_3
-inline constexpr int kDialogPrinters = 150;         // CWizPage5
-inline constexpr int kDialogRegion = 151;           // CWizPage6
-inline constexpr int kDialogNetwork = 140;          // CWizPage7
-inline constexpr int kDialogSecurity = 142;         // CWizPage8
-inline constexpr int kDialogAddress = 157;          // CWizPage9
-inline constexpr int kDialogVerify = 158;           // CWizPage10
-inline constexpr int kDialogSummary = 159;          // CWizPage11
-inline constexpr int kDialogSetUpPc = 160;          // CWizPage12
+inline constexpr int kDialogWelcome = 146;          // WelcomePage
+inline constexpr int kDialogSetupOption = 147;      // SetupOptionPage
+inline constexpr int kDialogDetect = 148;           // DetectionPage
+inline constexpr int kDialogServerList = 163;       // ServerListPage
+inline constexpr int kDialogConnectPrinter = 149;   // PrinterConnectionPage
+inline constexpr int kDialogUpdate = 152;           // UpdateChoicePage
+inline constexpr int kDialogAddPrinter = 164;       // AddPrinterPage
+inline constexpr int kDialogPrinters = 150;         // DetectedPrintersPage
+inline constexpr int kDialogRegion = 151;           // RegionPage
+inline constexpr int kDialogNetwork = 140;          // WirelessNetworkPage
+inline constexpr int kDialogSecurity = 142;         // SecurityPage
+inline constexpr int kDialogAddress = 157;          // AddressPage
+inline constexpr int kDialogVerify = 158;           // VerificationPage
+inline constexpr int kDialogSummary = 159;          // SummaryPage
+inline constexpr int kDialogSetUpPc = 160;          // SetUpPcPage
 inline constexpr int kDialogLauncher = 102;         // LauncherDialog
 
 // The fifteen wizard page IDs in sheet order (index 0 .. 14).

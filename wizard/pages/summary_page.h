@@ -1,11 +1,12 @@
+// Summary page (dialog 159): what was set up, and the summary file.
 #pragma once
 
 #include "wizard/property_page.h"
 
-class CWizPage11 : public CPropertyPageEx {
+class SummaryPage : public CPropertyPageEx {
   Q_OBJECT
  public:
-  explicit CWizPage11(WizardContext context, QWidget* parent = nullptr);
+  explicit SummaryPage(WizardContext context, QWidget* parent = nullptr);
   bool OnInitDialog() override;
   bool OnSetActive() override;
   int OnWizardBack() override;

@@ -1,6 +1,6 @@
 // Set up this PC page: the last page; "Yes (Recommended)" starts the port tool
 // when the wizard ends.
-#include "pages/cwizpage12.h"
+#include "pages/set_up_pc_page.h"
 
 #include <QLabel>
 #include <QRadioButton>
@@ -18,7 +18,7 @@ constexpr int IDC_HINT = 1012;
 constexpr int IDS_CABLE_HINT = 136;
 }  // namespace
 
-CWizPage12::CWizPage12(WizardContext context, QWidget* parent)
+SetUpPcPage::SetUpPcPage(WizardContext context, QWidget* parent)
     : CPropertyPageEx(kDialogSetUpPc, context, parent) {
   PageLook look;
   look.titles = {IDC_TITLE};
@@ -34,14 +34,14 @@ CWizPage12::CWizPage12(WizardContext context, QWidget* parent)
     connect(no, &QRadioButton::clicked, this, [=] { finishText(tr("&Finish")); });
 }
 
-bool CWizPage12::OnInitDialog() {
+bool SetUpPcPage::OnInitDialog() {
   for (int id : {IDC_YES, IDC_NO})
     if (QWidget* w = Control(id)) w->setFont(State().bodyFont);
   if (auto* hint = ControlAs<QLabel>(IDC_HINT)) hint->setText(LoadResourceString(IDS_CABLE_HINT));
   return true;
 }
 
-bool CWizPage12::OnSetActive() {
+bool SetUpPcPage::OnSetActive() {
   SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
   const bool yes = State().setUpThisPC;
   if (auto* r = ControlAs<QRadioButton>(IDC_YES)) r->setChecked(yes);
@@ -50,20 +50,20 @@ bool CWizPage12::OnSetActive() {
   return true;
 }
 
-int CWizPage12::OnWizardBack() {
+int SetUpPcPage::OnWizardBack() {
   auto* yes = ControlAs<QRadioButton>(IDC_YES);
   State().setUpThisPC = yes && yes->isChecked();
   return 0;
 }
 
-bool CWizPage12::OnWizardFinish() {
+bool SetUpPcPage::OnWizardFinish() {
   // The choice is not stored here; only Back stores it.
   auto* yes = ControlAs<QRadioButton>(IDC_YES);
   if (yes && yes->isChecked()) LaunchPortTool();
   return true;
 }
 
-void CWizPage12::LaunchPortTool() {
+void SetUpPcPage::LaunchPortTool() {
   porttool::ProgramStarter* starter = Services().programs;
   if (!starter) return;
   const int osVersion = Services().host ? Services().host->GetOsVersionCode() : 0;

@@ -1,6 +1,6 @@
 // First-time printer page: "Power on your Printer and connect it"; Next asks
 // the print server for its printers (device work still to come).
-#include "pages/cwizpage4_1.h"
+#include "pages/printer_connection_page.h"
 
 #include <resources/dialog_templates.h>
 #include <resources/pictures.h>
@@ -19,23 +19,23 @@ PageLook ConnectPrinterLook() {
   return look;
 }
 
-CWizPage4_1::CWizPage4_1(WizardContext context, QWidget* parent)
+PrinterConnectionPage::PrinterConnectionPage(WizardContext context, QWidget* parent)
     : CPropertyPageEx(kDialogConnectPrinter, context, parent) {
   SetLook(ConnectPrinterLook());
 }
 
-bool CWizPage4_1::OnInitDialog() {
+bool PrinterConnectionPage::OnInitDialog() {
   LoadBitmap(IDC_PICTURE, kBitmapPrinterCable);
   return true;
 }
 
-bool CWizPage4_1::OnSetActive() {
+bool PrinterConnectionPage::OnSetActive() {
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   return true;
 }
 
-int CWizPage4_1::OnWizardNext() {
+int PrinterConnectionPage::OnWizardNext() {
   return RunPrinterQueries() ? kDialogPrinters : PAGE_STAY;
 }
 
-int CWizPage4_1::OnWizardBack() { return kDialogDetect; }
+int PrinterConnectionPage::OnWizardBack() { return kDialogDetect; }

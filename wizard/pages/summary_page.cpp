@@ -1,6 +1,6 @@
 // Configuration summary page: what the wizard set up, and a Save button that
 // keeps it in a small profile file.
-#include "pages/cwizpage11.h"
+#include "pages/summary_page.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +25,7 @@ constexpr int IDC_SSID = 1104;
 constexpr int IDC_SECURITY = 1051;
 }  // namespace
 
-CWizPage11::CWizPage11(WizardContext context, QWidget* parent)
+SummaryPage::SummaryPage(WizardContext context, QWidget* parent)
     : CPropertyPageEx(kDialogSummary, context, parent) {
   PageLook look;
   look.titles = {IDC_TITLE};
@@ -34,10 +34,10 @@ CWizPage11::CWizPage11(WizardContext context, QWidget* parent)
   look.separator = false;
   SetLook(look);
   if (auto* save = ControlAs<QPushButton>(IDC_SAVE))
-    connect(save, &QPushButton::clicked, this, &CWizPage11::OnSave);
+    connect(save, &QPushButton::clicked, this, &SummaryPage::OnSave);
 }
 
-bool CWizPage11::OnInitDialog() {
+bool SummaryPage::OnInitDialog() {
   if (QWidget* save = Control(IDC_SAVE)) save->setFont(State().bodyFont);
   if (auto* list = ControlAs<QTreeWidget>(IDC_PRINTERS)) {
     list->setFont(State().bodyFont);
@@ -49,7 +49,7 @@ bool CWizPage11::OnInitDialog() {
   return true;
 }
 
-bool CWizPage11::OnSetActive() {
+bool SummaryPage::OnSetActive() {
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   const DeviceConfig& config = State().deviceConfig;
   auto setText = [this](int id, const std::string& text) {
@@ -64,12 +64,12 @@ bool CWizPage11::OnSetActive() {
   return true;
 }
 
-int CWizPage11::OnWizardBack() {
+int SummaryPage::OnWizardBack() {
   // The add-a-printer path skipped the wireless and address pages.
   return !State().firstTimeSetup && State().addPrinter ? kDialogPrinters : 0;
 }
 
-void CWizPage11::OnSave() {
+void SummaryPage::OnSave() {
   FileDialogService* dialog = Services().fileDialog;
   if (!dialog) return;
   SaveFileRequest request;

@@ -1,6 +1,6 @@
 // Wireless network page: every activation has the print server survey the
 // air on a worker (device work still to come); Next takes the chosen network.
-#include "pages/cwizpage7.h"
+#include "pages/wireless_network_page.h"
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,17 +22,17 @@ constexpr int IDS_NO_ANSWER = 130;
 constexpr std::chrono::milliseconds kSurveyInterval{350};
 }  // namespace
 
-CWizPage7::CWizPage7(WizardContext context, QWidget* parent)
+WirelessNetworkPage::WirelessNetworkPage(WizardContext context, QWidget* parent)
     : CPropertyPageEx(kDialogNetwork, context, parent),
       runner_(new WorkerRunner(nullptr, ControlAs<QProgressBar>(IDC_PROGRESS), this)) {
   PageLook look = PageLook::ForStep(IDC_STEP_ACTIVATE);
   look.body = {IDC_SCANNING};
   SetLook(look);
   if (auto* refresh = ControlAs<QPushButton>(IDC_REFRESH))
-    connect(refresh, &QPushButton::clicked, this, &CWizPage7::OnRefresh);
+    connect(refresh, &QPushButton::clicked, this, &WirelessNetworkPage::OnRefresh);
 }
 
-bool CWizPage7::OnInitDialog() {
+bool WirelessNetworkPage::OnInitDialog() {
   if (QWidget* refresh = Control(IDC_REFRESH)) refresh->setFont(State().bodyFont);
   if (auto* list = qobject_cast<QTreeWidget*>(Control(IDC_NETWORKS))) {
     list->setFont(State().stepFont);
@@ -46,7 +46,7 @@ bool CWizPage7::OnInitDialog() {
   return true;
 }
 
-bool CWizPage7::OnSetActive() {
+bool WirelessNetworkPage::OnSetActive() {
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   if (auto* list = qobject_cast<QTreeWidget*>(Control(IDC_NETWORKS))) list->clear();
   // The survey starts once the activation is complete, as a posted Refresh.
@@ -58,7 +58,7 @@ bool CWizPage7::OnSetActive() {
   return true;
 }
 
-void CWizPage7::OnRefresh() {
+void WirelessNetworkPage::OnRefresh() {
   if (runner_->Running() || !DeviceWorkAvailable()) return;
   runner_->SetSheet(Sheet());
   WorkerOptions options;
@@ -77,14 +77,14 @@ void CWizPage7::OnRefresh() {
   }
 }
 
-void CWizPage7::OnSurveyEnded(int exitCode) {
+void WirelessNetworkPage::OnSurveyEnded(int exitCode) {
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   if (QWidget* refresh = Control(IDC_REFRESH)) refresh->setEnabled(true);
   if (exitCode != 0)
     ShowMessage(PageMessage(LoadResourceString(IDS_NO_ANSWER), MessageIcon::Exclamation));
 }
 
-int CWizPage7::OnWizardNext() {
+int WirelessNetworkPage::OnWizardNext() {
   if (!DeviceWorkAvailable()) return PAGE_STAY;
   return 0;  // no network chosen: the settings stay for manual entry
 }

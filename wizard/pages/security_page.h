@@ -1,12 +1,13 @@
+// Security page (dialog 142): SSID, security and keys; Next writes them and waits for the link.
 #pragma once
 
 #include "wizard/property_page.h"
 #include "wizard/worker_runner.h"
 
-class CWizPage8 : public CPropertyPageEx {
+class SecurityPage : public CPropertyPageEx {
   Q_OBJECT
  public:
-  explicit CWizPage8(WizardContext context, QWidget* parent = nullptr);
+  explicit SecurityPage(WizardContext context, QWidget* parent = nullptr);
   bool OnInitDialog() override;
   bool OnSetActive() override;
   int OnWizardNext() override;

@@ -1,7 +1,7 @@
 // Detection page: asks the user to connect the print server, then searches
 // the LAN on a worker. The search itself (and the DHCP question before it)
 // come with the device work; until then PendingDeviceWork stands in for it.
-#include "pages/cwizpage3.h"
+#include "pages/detection_page.h"
 
 #include <QProgressBar>
 #include <resources/dialog_templates.h>
@@ -21,7 +21,7 @@ constexpr int IDS_NOT_DETECTED = 118;
 constexpr std::chrono::milliseconds kDetectionInterval{2000};
 }  // namespace
 
-CWizPage3::CWizPage3(WizardContext context, QWidget* parent)
+DetectionPage::DetectionPage(WizardContext context, QWidget* parent)
     : CPropertyPageEx(kDialogDetect, context, parent),
       runner_(new WorkerRunner(nullptr, ControlAs<QProgressBar>(IDC_PROGRESS), this)) {
   PageLook look = PageLook::ForStep(IDC_STEP_CONNECT);
@@ -29,18 +29,18 @@ CWizPage3::CWizPage3(WizardContext context, QWidget* parent)
   SetLook(look);
 }
 
-bool CWizPage3::OnInitDialog() {
+bool DetectionPage::OnInitDialog() {
   LoadBitmap(IDC_PICTURE, kBitmapPrintServer);
   return true;
 }
 
-bool CWizPage3::OnSetActive() {
+bool DetectionPage::OnSetActive() {
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   ShowControls({IDC_DETECTING, IDC_PROGRESS, IDC_GROUP}, false);
   return true;
 }
 
-int CWizPage3::OnWizardNext() {
+int DetectionPage::OnWizardNext() {
   if (runner_->Running() || !DeviceWorkAvailable()) return PAGE_STAY;
   runner_->SetSheet(Sheet());
   WorkerOptions options;
@@ -57,7 +57,7 @@ int CWizPage3::OnWizardNext() {
   return PAGE_STAY;  // the timer moves the sheet on
 }
 
-void CWizPage3::OnDetectionEnded(int exitCode) {
+void DetectionPage::OnDetectionEnded(int exitCode) {
   if (exitCode != 0)
     ShowMessage(PageMessage(LoadResourceString(IDS_NOT_DETECTED), MessageIcon::Exclamation));
   ShowControls({IDC_DETECTING, IDC_PROGRESS, IDC_GROUP}, false);

@@ -1,6 +1,6 @@
 // Update page: add a printer, or change the wireless settings (which queries
 // the printers first; device work still to come).
-#include "pages/cwizpage4_2.h"
+#include "pages/update_choice_page.h"
 
 #include <QRadioButton>
 #include <resources/dialog_templates.h>
@@ -13,31 +13,31 @@ constexpr int IDC_ADD_PRINTER = 1068;
 constexpr int IDC_CHANGE_WIRELESS = 1070;
 }  // namespace
 
-CWizPage4_2::CWizPage4_2(WizardContext context, QWidget* parent)
+UpdateChoicePage::UpdateChoicePage(WizardContext context, QWidget* parent)
     : CPropertyPageEx(kDialogUpdate, context, parent) {
   PageLook look = PageLook::ForStep(IDC_STEP_CONNECT);
   look.body = {1011};
   SetLook(look);
 }
 
-bool CWizPage4_2::OnInitDialog() {
+bool UpdateChoicePage::OnInitDialog() {
   for (int id : {IDC_ADD_PRINTER, IDC_CHANGE_WIRELESS})
     if (QWidget* w = Control(id)) w->setFont(State().bodyFont);
   return true;
 }
 
-bool CWizPage4_2::OnSetActive() {
+bool UpdateChoicePage::OnSetActive() {
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   if (auto* r = ControlAs<QRadioButton>(IDC_ADD_PRINTER)) r->setChecked(State().addPrinter);
   if (auto* r = ControlAs<QRadioButton>(IDC_CHANGE_WIRELESS)) r->setChecked(!State().addPrinter);
   return true;
 }
 
-int CWizPage4_2::OnWizardNext() {
+int UpdateChoicePage::OnWizardNext() {
   auto* add = ControlAs<QRadioButton>(IDC_ADD_PRINTER);
   State().addPrinter = add && add->isChecked();
   if (State().addPrinter) return 0;  // the query happens on the add-a-printer page
   return RunPrinterQueries() ? kDialogRegion : PAGE_STAY;
 }
 
-int CWizPage4_2::OnWizardBack() { return kDialogConnectPrinter; }
+int UpdateChoicePage::OnWizardBack() { return kDialogConnectPrinter; }

@@ -1,6 +1,6 @@
 // Detected printers page: the printers the print server reported on its two
 // ports, as the printer connection pages stored them.
-#include "pages/cwizpage5.h"
+#include "pages/detected_printers_page.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -13,12 +13,12 @@ namespace {
 constexpr int IDC_PRINTERS = 1009;
 }
 
-CWizPage5::CWizPage5(WizardContext context, QWidget* parent)
+DetectedPrintersPage::DetectedPrintersPage(WizardContext context, QWidget* parent)
     : CPropertyPageEx(kDialogPrinters, context, parent) {
   SetLook(PageLook::ForStep(IDC_STEP_CONNECT));
 }
 
-bool CWizPage5::OnInitDialog() {
+bool DetectedPrintersPage::OnInitDialog() {
   if (auto* list = ControlAs<QTreeWidget>(IDC_PRINTERS)) {
     list->setFont(State().bodyFont);
     const int third = list->width() / 3;
@@ -29,12 +29,12 @@ bool CWizPage5::OnInitDialog() {
   return true;
 }
 
-bool CWizPage5::OnSetActive() {
+bool DetectedPrintersPage::OnSetActive() {
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   if (auto* list = ControlAs<QTreeWidget>(IDC_PRINTERS)) FillPrinterRows(list, State());
   return true;
 }
 
-int CWizPage5::OnWizardNext() { return State().firstTimeSetup ? 0 : kDialogSummary; }
+int DetectedPrintersPage::OnWizardNext() { return State().firstTimeSetup ? 0 : kDialogSummary; }
 
-int CWizPage5::OnWizardBack() { return State().firstTimeSetup ? kDialogConnectPrinter : 0; }
+int DetectedPrintersPage::OnWizardBack() { return State().firstTimeSetup ? kDialogConnectPrinter : 0; }

@@ -1,12 +1,13 @@
+// Server list page (dialog 163): the print servers the search found; pick one or search again.
 #pragma once
 
 #include "wizard/property_page.h"
 #include "wizard/worker_runner.h"
 
-class CWizPage3_1 : public CPropertyPageEx {
+class ServerListPage : public CPropertyPageEx {
   Q_OBJECT
  public:
-  explicit CWizPage3_1(WizardContext context, QWidget* parent = nullptr);
+  explicit ServerListPage(WizardContext context, QWidget* parent = nullptr);
   bool OnInitDialog() override;
   bool OnSetActive() override;
   int OnWizardNext() override;

@@ -1,11 +1,12 @@
+// Set up this PC page (dialog 160): starts the port tool on Finish.
 #pragma once
 
 #include "wizard/property_page.h"
 
-class CWizPage12 : public CPropertyPageEx {
+class SetUpPcPage : public CPropertyPageEx {
   Q_OBJECT
  public:
-  explicit CWizPage12(WizardContext context, QWidget* parent = nullptr);
+  explicit SetUpPcPage(WizardContext context, QWidget* parent = nullptr);
   bool OnInitDialog() override;
   bool OnSetActive() override;
   int OnWizardBack() override;

@@ -1,5 +1,5 @@
 // Setup option page: first-time setup or not, which decides the route.
-#include "pages/cwizpage2.h"
+#include "pages/setup_option_page.h"
 
 #include <QRadioButton>
 #include <resources/dialog_templates.h>
@@ -11,31 +11,31 @@ constexpr int IDC_YES = 1007;
 constexpr int IDC_NO = 1008;
 }  // namespace
 
-CWizPage2::CWizPage2(WizardContext context, QWidget* parent)
+SetupOptionPage::SetupOptionPage(WizardContext context, QWidget* parent)
     : CPropertyPageEx(kDialogSetupOption, context, parent) {
   PageLook look = PageLook::ForStep(IDC_STEP_GET_READY);
   look.body = {1011, 1012, 1013};
   SetLook(look);
 }
 
-bool CWizPage2::OnInitDialog() {
+bool SetupOptionPage::OnInitDialog() {
   for (int id : {IDC_YES, IDC_NO})
     if (QWidget* w = Control(id)) w->setFont(State().bodyFont);
   return true;
 }
 
-bool CWizPage2::OnSetActive() {
+bool SetupOptionPage::OnSetActive() {
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   if (auto* yes = ControlAs<QRadioButton>(IDC_YES)) yes->setChecked(State().firstTimeSetup);
   if (auto* no = ControlAs<QRadioButton>(IDC_NO)) no->setChecked(!State().firstTimeSetup);
   return true;
 }
 
-int CWizPage2::StoreChoice() {
+int SetupOptionPage::StoreChoice() {
   auto* yes = ControlAs<QRadioButton>(IDC_YES);
   State().firstTimeSetup = yes && yes->isChecked();
   return 0;
 }
 
-int CWizPage2::OnWizardNext() { return StoreChoice(); }
-int CWizPage2::OnWizardBack() { return StoreChoice(); }
+int SetupOptionPage::OnWizardNext() { return StoreChoice(); }
+int SetupOptionPage::OnWizardBack() { return StoreChoice(); }

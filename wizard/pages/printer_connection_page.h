@@ -1,3 +1,4 @@
+// Printer connection page (dialog 149): first-time path; Next asks the print server for its printers.
 #pragma once
 
 #include "wizard/property_page.h"
@@ -5,10 +6,10 @@
 // The look of the two printer connection pages (149 and 164).
 PageLook ConnectPrinterLook();
 
-class CWizPage4_1 : public CPropertyPageEx {
+class PrinterConnectionPage : public CPropertyPageEx {
   Q_OBJECT
  public:
-  explicit CWizPage4_1(WizardContext context, QWidget* parent = nullptr);
+  explicit PrinterConnectionPage(WizardContext context, QWidget* parent = nullptr);
   bool OnInitDialog() override;
   bool OnSetActive() override;
   int OnWizardNext() override;

@@ -1,6 +1,6 @@
 // Print server list page: the print servers of the last search; the user
 // picks one, or searches again with Refresh (device work still to come).
-#include "pages/cwizpage3_1.h"
+#include "pages/server_list_page.h"
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -28,17 +28,17 @@ QString MacAddressText(const std::string& deviceId) {
 }
 }  // namespace
 
-CWizPage3_1::CWizPage3_1(WizardContext context, QWidget* parent)
+ServerListPage::ServerListPage(WizardContext context, QWidget* parent)
     : CPropertyPageEx(kDialogServerList, context, parent),
       runner_(new WorkerRunner(nullptr, ControlAs<QProgressBar>(IDC_PROGRESS), this)) {
   PageLook look = PageLook::ForStep(IDC_STEP_CONNECT);
   look.body = {IDC_DETECTING, 1011, 1012};
   SetLook(look);
   if (auto* refresh = ControlAs<QPushButton>(IDC_REFRESH))
-    connect(refresh, &QPushButton::clicked, this, &CWizPage3_1::OnRefresh);
+    connect(refresh, &QPushButton::clicked, this, &ServerListPage::OnRefresh);
 }
 
-bool CWizPage3_1::OnInitDialog() {
+bool ServerListPage::OnInitDialog() {
   if (QWidget* refresh = Control(IDC_REFRESH)) refresh->setFont(State().bodyFont);
   if (auto* list = ControlAs<QTreeWidget>(IDC_SERVERS)) {
     list->setFont(State().bodyFont);
@@ -50,14 +50,14 @@ bool CWizPage3_1::OnInitDialog() {
   return true;
 }
 
-bool CWizPage3_1::OnSetActive() {
+bool ServerListPage::OnSetActive() {
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   ShowControls({IDC_DETECTING, IDC_PROGRESS, IDC_GROUP}, false);
   FillServerList();
   return true;
 }
 
-void CWizPage3_1::FillServerList() {
+void ServerListPage::FillServerList() {
   auto* list = ControlAs<QTreeWidget>(IDC_SERVERS);
   if (!list) return;
   const WizardState& state = State();
@@ -81,7 +81,7 @@ void CWizPage3_1::FillServerList() {
   list->setFocus();
 }
 
-int CWizPage3_1::OnWizardNext() {
+int ServerListPage::OnWizardNext() {
   auto* list = ControlAs<QTreeWidget>(IDC_SERVERS);
   int row = -1;
   if (list) {
@@ -102,7 +102,7 @@ int CWizPage3_1::OnWizardNext() {
   return State().firstTimeSetup ? kDialogConnectPrinter : kDialogUpdate;
 }
 
-void CWizPage3_1::OnRefresh() {
+void ServerListPage::OnRefresh() {
   if (runner_->Running() || !DeviceWorkAvailable()) return;
   runner_->SetSheet(Sheet());
   WorkerOptions options;
@@ -124,7 +124,7 @@ void CWizPage3_1::OnRefresh() {
   }
 }
 
-void CWizPage3_1::OnRefreshEnded(int exitCode) {
+void ServerListPage::OnRefreshEnded(int exitCode) {
   if (exitCode != 0)
     ShowMessage(PageMessage(LoadResourceString(IDS_NOT_DETECTED), MessageIcon::Exclamation));
   if (QWidget* refresh = Control(IDC_REFRESH)) refresh->setEnabled(true);

@@ -1,11 +1,12 @@
+// Setup option page (dialog 147): first-time setup or a print server set up before.
 #pragma once
 
 #include "wizard/property_page.h"
 
-class CWizPage2 : public CPropertyPageEx {
+class SetupOptionPage : public CPropertyPageEx {
   Q_OBJECT
  public:
-  explicit CWizPage2(WizardContext context, QWidget* parent = nullptr);
+  explicit SetupOptionPage(WizardContext context, QWidget* parent = nullptr);
   bool OnInitDialog() override;
   bool OnSetActive() override;
   int OnWizardNext() override;

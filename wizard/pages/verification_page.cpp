@@ -1,6 +1,6 @@
 // Verification page: on every activation a worker checks the chosen address
 // and writes it to the print server (device work still to come).
-#include "pages/cwizpage10.h"
+#include "pages/verification_page.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -21,7 +21,7 @@ constexpr int kOutsidePcNetworks = -200;
 constexpr std::chrono::milliseconds kVerifyInterval{1500};
 }  // namespace
 
-CWizPage10::CWizPage10(WizardContext context, QWidget* parent)
+VerificationPage::VerificationPage(WizardContext context, QWidget* parent)
     : CPropertyPageEx(kDialogVerify, context, parent),
       runner_(new WorkerRunner(nullptr, ControlAs<QProgressBar>(IDC_PROGRESS), this)) {
   PageLook look = PageLook::ForStep(IDC_STEP_VERIFY);
@@ -29,7 +29,7 @@ CWizPage10::CWizPage10(WizardContext context, QWidget* parent)
   SetLook(look);
 }
 
-bool CWizPage10::OnSetActive() {
+bool VerificationPage::OnSetActive() {
   if (auto* result = ControlAs<QLabel>(IDC_RESULT)) result->clear();
   PendingDeviceWork* work = Services().deviceWork;
   if (!work || !work->Available(DialogId())) {
@@ -49,7 +49,7 @@ bool CWizPage10::OnSetActive() {
   return true;
 }
 
-void CWizPage10::OnVerifyEnded(int exitCode) {
+void VerificationPage::OnVerifyEnded(int exitCode) {
   auto* result = ControlAs<QLabel>(IDC_RESULT);
   auto setResult = [result](const QString& text) {
     if (result) result->setText(text);
@@ -69,7 +69,7 @@ void CWizPage10::OnVerifyEnded(int exitCode) {
   }
 }
 
-int CWizPage10::OnWizardNext() {
+int VerificationPage::OnWizardNext() {
   if (!DeviceWorkAvailable()) return PAGE_STAY;
   return 0;
 }

@@ -1,18 +1,20 @@
+// Detection page (dialog 148): the DHCP question, then the search for print servers.
 #pragma once
 
 #include "wizard/property_page.h"
 #include "wizard/worker_runner.h"
 
-class CWizPage10 : public CPropertyPageEx {
+class DetectionPage : public CPropertyPageEx {
   Q_OBJECT
  public:
-  explicit CWizPage10(WizardContext context, QWidget* parent = nullptr);
+  explicit DetectionPage(WizardContext context, QWidget* parent = nullptr);
+  bool OnInitDialog() override;
   bool OnSetActive() override;
   int OnWizardNext() override;
   int OnWizardBack() override { return 0; }
   WorkerRunner* Runner() const { return runner_; }
 
  private:
-  void OnVerifyEnded(int exitCode);
+  void OnDetectionEnded(int exitCode);
   WorkerRunner* runner_;
 };

@@ -1,6 +1,6 @@
 // Wireless security page: Next stores the settings and, on a worker, writes
 // them to the print server and waits for its link (device work still to come).
-#include "pages/cwizpage8.h"
+#include "pages/security_page.h"
 
 #include <QComboBox>
 #include <QProgressBar>
@@ -30,17 +30,17 @@ constexpr int kNoLink = -100;
 constexpr std::chrono::milliseconds kSaveInterval{3000};
 }  // namespace
 
-CWizPage8::CWizPage8(WizardContext context, QWidget* parent)
+SecurityPage::SecurityPage(WizardContext context, QWidget* parent)
     : CPropertyPageEx(kDialogSecurity, context, parent),
       runner_(new WorkerRunner(nullptr, ControlAs<QProgressBar>(IDC_PROGRESS), this)) {
   PageLook look = PageLook::ForStep(IDC_STEP_ACTIVATE);
   look.body = {1035, 1040, 1066, 1097, 1098, 1101, 1104};
   SetLook(look);
   if (auto* security = ControlAs<QComboBox>(IDC_SECURITY))
-    connect(security, &QComboBox::currentIndexChanged, this, &CWizPage8::ShowSecurityControls);
+    connect(security, &QComboBox::currentIndexChanged, this, &SecurityPage::ShowSecurityControls);
 }
 
-bool CWizPage8::OnInitDialog() {
+bool SecurityPage::OnInitDialog() {
   // The WPA-PSK passphrase takes the row of "Authentication:", which is hidden
   // whenever the passphrase is shown.
   QWidget* wpaLabel = Control(IDC_WPA_LABEL);
@@ -53,7 +53,7 @@ bool CWizPage8::OnInitDialog() {
   return true;
 }
 
-void CWizPage8::ShowSecurityControls(int choice) {
+void SecurityPage::ShowSecurityControls(int choice) {
   const bool wep = choice == 1 || choice == 2;
   ShowControls({IDC_AUTH_LABEL, IDC_AUTH, IDC_WEP_LABEL, IDC_WEP_PASSPHRASE, IDC_GENERATE, 1053,
                 1054, 1055, 1056},
@@ -63,17 +63,17 @@ void CWizPage8::ShowSecurityControls(int choice) {
   ShowControls({IDC_WPA_LABEL, IDC_WPA_PASSPHRASE}, choice == 3);
 }
 
-int CWizPage8::SecurityChoice(const DeviceConfig& config) {
+int SecurityPage::SecurityChoice(const DeviceConfig& config) {
   if (config.securityMode == kSecurityWep) return config.keyLength == kWepKeyLength64 ? 1 : 2;
   if (config.securityMode == kSecurityWpaPsk) return 3;
   return 0;
 }
 
-void CWizPage8::ShowSavingArea(bool show) {
+void SecurityPage::ShowSavingArea(bool show) {
   ShowControls({IDC_SAVING_NOTE, IDC_SAVING_LABEL, IDC_PROGRESS, IDC_SAVING_GROUP}, show);
 }
 
-bool CWizPage8::OnSetActive() {
+bool SecurityPage::OnSetActive() {
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   const int choice = SecurityChoice(State().deviceConfig);
   if (auto* security = ControlAs<QComboBox>(IDC_SECURITY)) security->setCurrentIndex(choice);
@@ -83,7 +83,7 @@ bool CWizPage8::OnSetActive() {
   return true;
 }
 
-int CWizPage8::OnWizardNext() {
+int SecurityPage::OnWizardNext() {
   if (runner_->Running() || !DeviceWorkAvailable()) return PAGE_STAY;
   runner_->SetSheet(Sheet());
   WorkerOptions options;
@@ -100,7 +100,7 @@ int CWizPage8::OnWizardNext() {
   return PAGE_STAY;  // the timer moves the sheet on
 }
 
-void CWizPage8::OnSaveEnded(int exitCode) {
+void SecurityPage::OnSaveEnded(int exitCode) {
   ShowSavingArea(false);
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   if (exitCode == kNoLink) {

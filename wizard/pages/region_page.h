@@ -1,11 +1,12 @@
+// Region page (dialog 151): where the print server is used.
 #pragma once
 
 #include "wizard/property_page.h"
 
-class CWizPage6 : public CPropertyPageEx {
+class RegionPage : public CPropertyPageEx {
   Q_OBJECT
  public:
-  explicit CWizPage6(WizardContext context, QWidget* parent = nullptr);
+  explicit RegionPage(WizardContext context, QWidget* parent = nullptr);
   bool OnInitDialog() override;
   bool OnSetActive() override;
   int OnWizardNext() override;

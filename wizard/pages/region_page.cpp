@@ -1,6 +1,6 @@
 // Region page: where the print server is used; becomes regionCode, which the
 // security page writes to the print server.
-#include "pages/cwizpage6.h"
+#include "pages/region_page.h"
 
 #include <QComboBox>
 #include <device/device_config.h>
@@ -13,14 +13,14 @@ constexpr int IDC_COUNTRY = 1020;
 constexpr int kUnitedStatesItem = 10;
 }  // namespace
 
-CWizPage6::CWizPage6(WizardContext context, QWidget* parent)
+RegionPage::RegionPage(WizardContext context, QWidget* parent)
     : CPropertyPageEx(kDialogRegion, context, parent) {
   PageLook look = PageLook::ForStep(IDC_STEP_ACTIVATE);
   look.body = {1065, 1083};
   SetLook(look);
 }
 
-bool CWizPage6::OnInitDialog() {
+bool RegionPage::OnInitDialog() {
   if (auto* combo = ControlAs<QComboBox>(IDC_COUNTRY)) {
     combo->setFont(State().bodyFont);
     combo->clear();
@@ -31,7 +31,7 @@ bool CWizPage6::OnInitDialog() {
   return true;
 }
 
-bool CWizPage6::OnSetActive() {
+bool RegionPage::OnSetActive() {
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   if (auto* combo = ControlAs<QComboBox>(IDC_COUNTRY)) {
     const QString name = QString::fromStdString(RegionCodeToName(State().regionCode));
@@ -42,11 +42,11 @@ bool CWizPage6::OnSetActive() {
   return true;
 }
 
-int CWizPage6::OnWizardNext() {
+int RegionPage::OnWizardNext() {
   auto* combo = ControlAs<QComboBox>(IDC_COUNTRY);
   const QString text = combo && combo->currentIndex() >= 0 ? combo->currentText() : QString();
   State().regionCode = RegionNameToCode(text.toStdString());
   return 0;
 }
 
-int CWizPage6::OnWizardBack() { return State().addPrinter ? 0 : kDialogUpdate; }
+int RegionPage::OnWizardBack() { return State().addPrinter ? 0 : kDialogUpdate; }

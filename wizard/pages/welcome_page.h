@@ -1,0 +1,11 @@
+// Welcome page (dialog 146): what to have ready before starting.
+#pragma once
+
+#include "wizard/property_page.h"
+
+class WelcomePage : public CPropertyPageEx {
+  Q_OBJECT
+ public:
+  explicit WelcomePage(WizardContext context, QWidget* parent = nullptr);
+  bool OnSetActive() override;
+};
