@@ -1,7 +1,9 @@
 // State shared by the library's source files.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 
 namespace psi {
@@ -10,6 +12,10 @@ namespace psi {
 extern std::mutex resultsLock;
 // Guards the caller's reply area and reply length while exchange workers write.
 extern std::mutex replyLock;
+
+// Bumped by PSIStopPending; an exchange or discovery that sees it change
+// after it started ends at once as a failure.
+extern std::atomic<std::uint64_t> stopGeneration;
 
 // Nominal timings of the protocol; PSIScaled applies the timing scale.
 inline constexpr std::chrono::milliseconds kWorkerDeadline{40000};

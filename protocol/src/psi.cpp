@@ -16,6 +16,7 @@ namespace psi {
 
 std::mutex resultsLock;
 std::mutex replyLock;
+std::atomic<std::uint64_t> stopGeneration{0};
 
 namespace {
 
@@ -123,3 +124,5 @@ int PSIFindDevices(char* ids, char* names, char* addresses, char* localAddresses
   if (count != nullptr) *count = listed;
   return 0;
 }
+
+void PSIStopPending() { psi::stopGeneration.fetch_add(1); }

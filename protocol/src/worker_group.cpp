@@ -1,5 +1,6 @@
 #include "worker_group.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace psi {
@@ -35,8 +36,15 @@ bool WorkerGroup::Start(std::function<int()> work) {
 
 WorkerGroup::Results WorkerGroup::WaitUntil(std::chrono::steady_clock::time_point deadline,
                                             const std::function<bool(const Results&)>& done) {
+  // A stop request carries no notification of its own: look for it every
+  // few milliseconds, far below the half second a worker may take to stop.
+  constexpr std::chrono::milliseconds kStopPoll{20};
   std::unique_lock lock(mutex_);
-  ended_.wait_until(lock, deadline, [&] { return done(results_); });
+  while (!done(results_) && stopGeneration.load() == generation_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    ended_.wait_until(lock, std::min(deadline, now + kStopPoll));
+  }
   return results_;
 }
 

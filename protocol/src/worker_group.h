@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "module.h"
 #include "stop_flag.h"
 
 namespace psi {
@@ -23,7 +24,7 @@ class WorkerGroup {
 
   // `stop` is the flag the workers watch; the group sets it before joining
   // whenever it is destroyed with workers still running.
-  explicit WorkerGroup(StopFlag& stop) : stop_(stop) {}
+  explicit WorkerGroup(StopFlag& stop) : stop_(stop), generation_(stopGeneration.load()) {}
   ~WorkerGroup() {
     stop_.Set();
     JoinAll();
@@ -33,9 +34,9 @@ class WorkerGroup {
 
   // Starts one worker; false when the thread cannot be created.
   bool Start(std::function<int()> work);
-  // Waits until `done(results)` holds or the deadline passes, and returns the
-  // results as they stand at that moment: a worker still running then counts
-  // as failed whatever it does afterwards.
+  // Waits until `done(results)` holds, the deadline passes or PSIStopPending
+  // is called, and returns the results as they stand at that moment: a worker
+  // still running then counts as failed whatever it does afterwards.
   Results WaitUntil(std::chrono::steady_clock::time_point deadline,
                     const std::function<bool(const Results&)>& done);
   // Waits for every worker to end; call after setting the stop flag.
@@ -43,6 +44,7 @@ class WorkerGroup {
 
  private:
   StopFlag& stop_;
+  std::uint64_t generation_;
   std::mutex mutex_;
   std::condition_variable ended_;
   Results results_;

@@ -108,6 +108,24 @@ TEST_F(DiscoveryTest, FindsNothingWhenNoServerAnswers) {
   EXPECT_EQ(PSIGetDevice("GP1A2B3C", &entry), 0);
 }
 
+TEST_F(DiscoveryTest, EndsWhenAskedToStopWithWhatItHeardSoFar) {
+  // At full scale discovery listens twelve seconds after the last answer.
+  Add("GP1A2B3C", "Office");
+  StartServer({"127.0.0.1"}, 1.0);
+  sim_.setTimingScale(1.0);
+  std::thread stopper([this] {
+    ASSERT_TRUE(sim_.waitForRequests("GP1A2B3C", "9007", 1, std::chrono::seconds(5)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    PSIStopPending();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const auto found = FindDevices();
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  stopper.join();
+  EXPECT_LT(elapsed, std::chrono::seconds(8));
+  EXPECT_EQ(found.ids, std::vector<std::string>{"GP1A2B3C"});
+}
+
 TEST_F(DiscoveryTest, AddressesOnlyWhatTheLatestDiscoveryFound) {
   Add("GP1A2B3C", "Office");
   Start();

@@ -1,6 +1,7 @@
 // PSISendResp against the test print server on loopback.
 #include <chrono>
 #include <set>
+#include <thread>
 
 #include "loopback_fixture.h"
 
@@ -156,6 +157,30 @@ TEST_F(ExchangeTest, GivesASilentServerUpAtTheDeadline) {
   // 9 s and 14 s of waiting pass; the third attempt is cut short at 40 s.
   EXPECT_GE(elapsed, PSIScaled(std::chrono::milliseconds(40000)));
   EXPECT_EQ(Sends(), 3);
+}
+
+TEST_F(ExchangeTest, EndsAsAFailureWhenAskedToStopAndLeavesLaterExchangesAlone) {
+  // At full scale a silent server holds the exchange for 40 s; a stop request
+  // from another thread ends it long before.
+  qvrsim::Faults faults;
+  faults.silent = true;
+  faults.faultyReplies = 1;  // the next request is answered again
+  StartWithDevice(1400, faults);
+  PsiSettings settings = PSIGetSettings();
+  settings.timingScale = 1.0;
+  PSISetSettings(settings);
+  std::thread stopper([this] {
+    ASSERT_TRUE(sim_.waitForRequests(kId, "9100", 1, std::chrono::seconds(5)));
+    PSIStopPending();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Send(kId, "9100:\r\n"), FAIL);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  stopper.join();
+  EXPECT_LT(elapsed, std::chrono::seconds(20));
+  EXPECT_EQ(Sends(), 1);
+  // The request was for that exchange only.
+  EXPECT_EQ(Send(kId, "9100:\r\n"), PSI_OK);
 }
 
 TEST_F(ExchangeTest, WaitsLongerForTheReplyAfterEachSending) {

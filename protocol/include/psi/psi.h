@@ -74,6 +74,13 @@ int PSIFindDevices(char* ids, char* names, char* addresses, char* localAddresses
 // Returns 1 when every worker ended with success, else 0.
 int PSIUdpDiscover(DeviceEntry* results, int* count);
 
+// Asks the discovery or exchanges running now to end at once, as failures
+// (FAIL; a discovery keeps what it found so far and reports failure). Their
+// threads end within about half a scaled second. Operations started after the
+// call are not affected. Safe from any thread; used when the window that
+// waits for the result goes away.
+void PSIStopPending();
+
 // Settings beyond the device's own protocol, for tests and the simulator.
 // Each defaults to what the device expects. Programs read them from the
 // environment (PSILoadSettingsFromEnvironment); tests set them directly.
