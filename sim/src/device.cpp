@@ -191,15 +191,16 @@ DeviceState::Answer DeviceState::apply(Clock::time_point now, double scale) {
 
 std::string DeviceState::statusReport() const {
   // One "STATE" block per port; "PRINTER STATUS" and the status text are
-  // separated by one character, and the line ends with a line feed.
-  std::string text = "QVR4210 PRINT SERVER\n";
+  // separated by one character. Every line ends with a carriage return and a
+  // line feed, so a status read up to the line feed keeps the carriage return.
+  std::string text = "QVR4210 PRINT SERVER\r\n";
   for (int p = 0; p < 2; ++p) {
     const auto& port = setup_.printers[p];
-    text += "PORT P" + std::to_string(p + 1) + " STATE:\n";
+    text += "PORT P" + std::to_string(p + 1) + " STATE:\r\n";
     const std::string status =
         !port.statusText.empty() ? port.statusText : port.present ? "Ready" : "No Printer";
-    text += "PRINTER STATUS:" + status + "\n";
-    text += std::string("PRINTER:") + (port.present ? "Connected" : "None") + "\n\n";
+    text += "PRINTER STATUS:" + status + "\r\n";
+    text += std::string("PRINTER:") + (port.present ? "Connected" : "None") + "\r\n\r\n";
   }
   return text;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 namespace qvrsim {
@@ -195,34 +196,64 @@ TEST_F(DeviceStateTest, shouldFillTheSurveyListAfterTheSurveyTime) {
   EXPECT_EQ(text.find("correct horse"), std::string::npos) << "the survey shows no secrets";
 }
 
-TEST_F(DeviceStateTest, shouldReportOneStateBlockPerPort) {
-  const std::string report = send("9020:\r\n").text;
-  const std::size_t first = report.find("STATE");
-  ASSERT_NE(first, std::string::npos);
-  const std::size_t second = report.find("STATE", first + 1);
-  ASSERT_NE(second, std::string::npos);
-  EXPECT_EQ(report.find("STATE", second + 1), std::string::npos);
-  EXPECT_EQ(report.find('('), std::string::npos);
-  const std::size_t s1 = report.find("PRINTER STATUS", first);
-  const std::size_t s2 = report.find("PRINTER STATUS", second);
-  ASSERT_LT(s1, second);
-  ASSERT_NE(s2, std::string::npos);
-  EXPECT_EQ(report.substr(s1, 21), "PRINTER STATUS:Ready\n");
-  EXPECT_EQ(report.substr(s2, 26), "PRINTER STATUS:No Printer\n");
+// The status of port n (1 or 2) read from a status report as a client reads
+// it: after the n-th "STATE" and the character behind it, the text after
+// "PRINTER STATUS" and the character behind that, up to the next line feed.
+std::optional<std::string> PortStatus(const std::string& report, int n) {
+  std::size_t state = std::string::npos;
+  for (int i = 0; i < n; ++i) {
+    state = report.find("STATE", state == std::string::npos ? 0 : state + 1);
+    if (state == std::string::npos) return std::nullopt;
+  }
+  const std::size_t status = report.find("PRINTER STATUS", state + 6);
+  if (status == std::string::npos) return std::nullopt;
+  const std::size_t begin = status + 15;
+  const std::size_t lineFeed = report.find('\n', begin);
+  if (lineFeed == std::string::npos) return std::nullopt;
+  return report.substr(begin, lineFeed - begin);
 }
 
-TEST(DeviceStatusReportTest, shouldNameAnEmptyPortWhenNoStatusIsConfigured) {
-  // A device set up from flags names only the printers it has.
+struct StatusCase {
+  const char* name;
+  PrinterPort ports[2];
+  const char* status1;  // as a client extracts it, carriage return included
+  const char* status2;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
+class DeviceStatusReport : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(DeviceStatusReport, shouldEndEachPortsStatusWithACarriageReturn) {
   DeviceSetup setup = DeviceSetup::make("GP1A2B3C", "Office");
-  setup.printers[0].present = true;
-  setup.printers[0].model = "HP LaserJet 1020";
+  setup.printers[0] = GetParam().ports[0];
+  setup.printers[1] = GetParam().ports[1];
   const auto now = Clock::time_point() + 1h;
   DeviceState device{setup, now};
-  const std::string report = device.handle(CommandOf("9020:\r\n"), "9020:\r\n", now, 1.0).text;
-  const std::size_t ready = report.find("PRINTER STATUS:Ready\n");
-  ASSERT_NE(ready, std::string::npos) << report;
-  EXPECT_NE(report.find("PRINTER STATUS:No Printer\n", ready), std::string::npos) << report;
+  const std::string report = device.handle("9020", "9020:\r\n", now, 1.0).text;
+
+  EXPECT_EQ(PortStatus(report, 1), GetParam().status1) << report;
+  EXPECT_EQ(PortStatus(report, 2), GetParam().status2) << report;
+  EXPECT_EQ(PortStatus(report, 3), std::nullopt) << "one STATE block per port";
+  EXPECT_EQ(report.find('('), std::string::npos) << "nothing that would cut the search short";
+  for (std::size_t lf = report.find('\n'); lf != std::string::npos; lf = report.find('\n', lf + 1)) {
+    ASSERT_GT(lf, 0u);
+    EXPECT_EQ(report[lf - 1], '\r') << "every line ends with CR LF, at " << lf;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceStatusReport,
+    ::testing::Values(
+        // A device set up from flags names only the printers it has.
+        StatusCase{"unconfiguredTexts", {{true, "HP LaserJet 1020", '0', ""}, {}},
+                   "Ready\r", "No Printer\r"},
+        StatusCase{"configuredTexts",
+                   {{true, "EPSON Stylus C88+", '0', "Ready"},
+                    {true, "Canon PIXMA iP4200", '0', "Paper Out"}},
+                   "Ready\r", "Paper Out\r"},
+        StatusCase{"bothEmpty", {{}, {}}, "No Printer\r", "No Printer\r"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceStateTest, shouldAnswerThePrinterProbePerPort) {
   const std::string question = "0000Am I a bidirectional printer?\r\n";

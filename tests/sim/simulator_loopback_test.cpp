@@ -272,7 +272,7 @@ TEST_F(SimulatorTest, shouldFillTheSurveyListAfterASurvey) {
 TEST_F(SimulatorTest, shouldAnswerPrinterQueries) {
   const std::string report = ask("GP1A2B3C", "9020:\r\n");
   EXPECT_NE(report.find("STATE"), std::string::npos);
-  EXPECT_NE(report.find("PRINTER STATUS:Ready\n"), std::string::npos);
+  EXPECT_NE(report.find("PRINTER STATUS:Ready\r\n"), std::string::npos) << report;
   EXPECT_EQ(ask("GP1A2B3C", "9500: P10000Am I a bidirectional printer?\r\n"),
             "0MODEL:HP LaserJet 1020\r\nCLASS:PRINTER\r\n");
   EXPECT_EQ(ask("GP1A2B3C", "9500: P20000Am I a bidirectional printer?\r\n"), "0MODEL:(null)\r\n");

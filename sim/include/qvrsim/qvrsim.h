@@ -82,8 +82,10 @@ struct PrinterPort {
   // First byte of the "9500:" reply: '0' answered (then "MODEL:<model>\r\n"
   // and more lines), '1'..'3' the port's error codes (then a short text).
   char statusDigit = '0';
-  // The "PRINTER STATUS" line of this port's "STATE" block in "9020:"; when
+  // The "PRINTER STATUS" text of this port's "STATE" block in "9020:"; when
   // empty, "Ready" for a present printer and "No Printer" for an empty port.
+  // The line ends with "\r\n", as every line of that report does, so a client
+  // that reads the status up to the line feed gets it with a trailing "\r".
   std::string statusText;
 };
 
