@@ -137,8 +137,10 @@ DeviceSetup ParseDevice(const json& j, const std::string& path) {
                  "joinTimeMs", "replyDatagramPayload", "datagramGapMs", "faults"});
   if (!j.contains("identifier")) Fail(path + ".identifier", "missing");
   const std::string id = Text(j["identifier"], path + ".identifier");
-  if (!IsValidIdentifier(id)) Fail(path + ".identifier", "must be \"GP\" and six hex digits");
-  DeviceSetup d = DeviceSetup::make(id, "PS-" + id.substr(2));
+  if (!IsValidIdentifier(id)) {
+    Fail(path + ".identifier", "must be \"GP\" and 6 to 18 hex digits");
+  }
+  DeviceSetup d = DeviceSetup::make(id, "PS-" + id.substr(2, 6));
   if (j.contains("name")) d.name = Text(j["name"], path + ".name");
   if (j.contains("settings")) {
     const json& s = j["settings"];
@@ -220,12 +222,14 @@ bool ParseConfig(const std::string& text, SimConfig* out, std::string* error) {
     }
     if (j.contains("devices")) {
       if (!j["devices"].is_array()) Fail("config.devices", "must be a list");
-      std::set<std::string> seen;
+      std::set<std::string> seen;  // first eight bytes: what a request addresses
       int i = 0;
       for (const auto& d : j["devices"]) {
         const std::string path = "config.devices[" + std::to_string(i++) + "]";
         DeviceSetup setup = ParseDevice(d, path);
-        if (!seen.insert(setup.identifier).second) Fail(path + ".identifier", "used twice");
+        if (!seen.insert(setup.identifier.substr(0, kAddressSize)).second) {
+          Fail(path + ".identifier", "its first eight bytes are those of an earlier device");
+        }
         config.devices.push_back(std::move(setup));
       }
     }

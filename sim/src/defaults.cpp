@@ -36,7 +36,10 @@ Settings DefaultSettings() {
 }
 
 bool IsValidIdentifier(const std::string& identifier) {
-  if (identifier.size() != 8 || identifier.compare(0, 2, "GP") != 0) return false;
+  if (identifier.size() < kMinIdentifierSize || identifier.size() > kMaxIdentifierSize ||
+      identifier.compare(0, 2, "GP") != 0) {
+    return false;
+  }
   for (std::size_t i = 2; i < identifier.size(); ++i) {
     if (!std::isxdigit(static_cast<unsigned char>(identifier[i]))) return false;
   }
@@ -85,10 +88,21 @@ std::vector<DeviceSetup> DemoDevices() {
   den.printers[1] = {true, "Canon PIXMA iP4200", '0', "Paper Out"};
   den.dhcp.offeredAddress = "192.168.1.121";
 
-  // Both surveyed the air when they started, as a print server does at boot.
-  office.settings["7021"] = SurveyText(office.survey);
-  den.settings["7021"] = SurveyText(den.survey);
-  return {office, den};
+  // Ten bytes of identifier: clients must not take the eight that address a
+  // request for all of it.
+  DeviceSetup lab = DeviceSetup::make("GP5A6B7C01", "PS-5A6B7C");
+  lab.settings["4000"] = "192.168.1.39";
+  lab.settings["4001"] = "192.168.1.39";
+  lab.survey = air;
+  lab.survey[1].signal = "71";
+  lab.printers[0] = {false, "", '0', "No Printer"};
+  lab.printers[1] = {true, "Brother HL-2140", '0', "Ready"};
+  lab.dhcp.offeredAddress = "192.168.1.122";
+
+  // All surveyed the air when they started, as a print server does at boot.
+  std::vector<DeviceSetup> all = {office, den, lab};
+  for (auto& d : all) d.settings["7021"] = SurveyText(d.survey);
+  return all;
 }
 
 }  // namespace qvrsim

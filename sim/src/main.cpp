@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
   app.add_option("--port", port, "UDP port to listen on (0 picks a free one)")
       ->check(CLI::Range(0, 65535))
       ->capture_default_str();
-  app.add_flag("--demo", demo, "add the built-in demo print servers GP1A2B3C and GP00FFEE");
+  app.add_flag("--demo", demo,
+               "add the built-in demo print servers GP1A2B3C, GP00FFEE and GP5A6B7C01");
   app.add_option("--config", configFile, "JSON file describing the print servers")
       ->check(CLI::ExistingFile);
   app.add_option("--timing-scale", timingScale,
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
   int joinMs = -1;
   int surveyMs = -1;
   auto* dev = app.add_option_group("device", "one print server described by flags");
-  dev->add_option("--device-id", deviceId, "identifier: GP and six hex digits");
+  dev->add_option("--device-id", deviceId, "identifier: GP and 6 to 18 hex digits");
   dev->add_option("--name", name, "its name (setting 0001)");
   dev->add_option("--set", sets, "a setting KEY=VALUE (repeatable)");
   dev->add_option("--network", networks,
@@ -160,10 +161,11 @@ int main(int argc, char** argv) {
   }
   if (!deviceId.empty()) {
     if (!qvrsim::IsValidIdentifier(deviceId)) {
-      std::cerr << "qvr4210-sim: --device-id must be GP and six hex digits\n";
+      std::cerr << "qvr4210-sim: --device-id must be GP and 6 to 18 hex digits\n";
       return 2;
     }
-    auto d = qvrsim::DeviceSetup::make(deviceId, name.empty() ? "PS-" + deviceId.substr(2) : name);
+    auto d = qvrsim::DeviceSetup::make(deviceId,
+                                       name.empty() ? "PS-" + deviceId.substr(2, 6) : name);
     for (const auto& s : sets) {
       const auto eq = s.find('=');
       if (eq != 4) {
@@ -218,7 +220,8 @@ int main(int argc, char** argv) {
     if (faultsGiven) d.faults = faults;
     const std::string id = d.identifier;
     if (!sim.addDevice(std::move(d))) {
-      std::cerr << "qvr4210-sim: device " << id << " is invalid or given twice\n";
+      std::cerr << "qvr4210-sim: device " << id
+                << " is invalid or shares its first eight bytes with another\n";
       return 2;
     }
   }

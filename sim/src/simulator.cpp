@@ -130,8 +130,16 @@ struct Simulator::Impl {
   void sendDue(std::vector<std::string>& logLines);
   void emit(const std::vector<std::string>& lines);
 
+  // The device with this identifier, or whose first eight bytes these are.
+  std::map<std::string, Device>::iterator locate(const std::string& identifier) {
+    auto it = devices.find(identifier);
+    if (it != devices.end() || identifier.size() != kAddressSize) return it;
+    return std::find_if(devices.begin(), devices.end(), [&](const auto& entry) {
+      return entry.first.compare(0, kAddressSize, identifier) == 0;
+    });
+  }
   Device* find(const std::string& identifier) {
-    const auto it = devices.find(identifier);
+    const auto it = locate(identifier);
     return it == devices.end() ? nullptr : &it->second;
   }
 };
@@ -232,7 +240,7 @@ bool Simulator::addDevice(DeviceSetup setup) {
   if (!IsValidIdentifier(setup.identifier)) return false;
   std::lock_guard lock(impl_->m);
   const std::string id = setup.identifier;
-  if (impl_->devices.count(id) != 0) return false;
+  if (impl_->find(id.substr(0, kAddressSize)) != nullptr) return false;
   impl_->devices.emplace(std::piecewise_construct, std::forward_as_tuple(id),
                          std::forward_as_tuple(std::move(setup), Clock::now()));
   return true;
@@ -240,7 +248,10 @@ bool Simulator::addDevice(DeviceSetup setup) {
 
 bool Simulator::removeDevice(const std::string& identifier) {
   std::lock_guard lock(impl_->m);
-  return impl_->devices.erase(identifier) != 0;
+  const auto it = impl_->locate(identifier);
+  if (it == impl_->devices.end()) return false;
+  impl_->devices.erase(it);
+  return true;
 }
 
 std::vector<std::string> Simulator::deviceIds() const {
@@ -487,7 +498,7 @@ void Simulator::Impl::onRequest(const sockaddr_in& from, const wire::Reassembler
       logLines.push_back("no device " + Printable(rec.target) + " for " + what);
     } else {
       record(*d);
-      std::string line = rec.target + " " + what;
+      std::string line = d->state.setup().identifier + " " + what;
       if (rec.command == "9007") {
         answerDiscovery(*d, from, now, line);
       } else {

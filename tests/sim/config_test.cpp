@@ -86,6 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfig{"twice",
                   R"({"devices": [{"identifier": "GP000001"}, {"identifier": "GP000001"}]})",
                   "devices[1].identifier"},
+        BadConfig{"sameFirstEightBytes",
+                  R"({"devices": [{"identifier": "GP00000101"}, {"identifier": "GP000001"}]})",
+                  "devices[1].identifier"},
+        BadConfig{"identifierTooLong",
+                  R"({"devices": [{"identifier": "GP0123456789ABCDEF012"}]})",
+                  "devices[0].identifier"},
         BadConfig{"misspeltFault", R"({"devices": [{"identifier": "GP000001",
                                       "faults": {"silnet": true}}]})",
                   "faults.silnet"},
@@ -101,25 +107,63 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfig{"negativeScale", R"({"timingScale": 0})", "timingScale"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DemoDevices, shouldBeValidAndDistinct) {
-  const auto demo = DemoDevices();
-  ASSERT_EQ(demo.size(), 2u);
-  EXPECT_NE(demo[0].identifier, demo[1].identifier);
-  for (const auto& d : demo) {
-    EXPECT_TRUE(IsValidIdentifier(d.identifier)) << d.identifier;
-    EXPECT_FALSE(d.survey.empty());
-    EXPECT_TRUE(d.printers[0].present);
-  }
+TEST(ParseConfig, shouldTakeALongIdentifierAndNameTheDeviceAfterItsFirstDigits) {
+  SimConfig config;
+  std::string error;
+  ASSERT_TRUE(ParseConfig(R"({"devices": [{"identifier": "GP0123456789ABCDEF01"},
+                                         {"identifier": "GP01234688"}]})",
+                          &config, &error))
+      << error;
+  ASSERT_EQ(config.devices.size(), 2u);
+  EXPECT_EQ(config.devices[0].identifier, "GP0123456789ABCDEF01");
+  EXPECT_EQ(config.devices[0].name, "PS-012345");
 }
 
-TEST(IsValidIdentifier, shouldWantGpAndSixHexDigits) {
-  EXPECT_TRUE(IsValidIdentifier("GP1A2B3C"));
-  EXPECT_TRUE(IsValidIdentifier("GP00ffee"));
-  EXPECT_FALSE(IsValidIdentifier("GP1A2B3"));
-  EXPECT_FALSE(IsValidIdentifier("GP1A2B3C4"));
-  EXPECT_FALSE(IsValidIdentifier("GQ1A2B3C"));
-  EXPECT_FALSE(IsValidIdentifier("GP1A2B3G"));
+TEST(DemoDevices, shouldBeValidAddressableApartAndIncludeALongIdentifier) {
+  const auto demo = DemoDevices();
+  ASSERT_EQ(demo.size(), 3u);
+  Simulator sim;
+  bool longOne = false;
+  for (const auto& d : demo) {
+    EXPECT_TRUE(IsValidIdentifier(d.identifier)) << d.identifier;
+    EXPECT_TRUE(sim.addDevice(d)) << d.identifier << ": its first eight bytes must be its own";
+    EXPECT_FALSE(d.survey.empty());
+    EXPECT_TRUE(d.printers[0].present || d.printers[1].present);
+    longOne = longOne || d.identifier.size() > kAddressSize;
+  }
+  EXPECT_TRUE(longOne);
 }
+
+struct IdentifierCase {
+  const char* name;
+  std::string identifier;
+  bool valid;
+};
+
+void PrintTo(const IdentifierCase& c, std::ostream* os) { *os << c.name; }
+
+class IdentifierValidity : public ::testing::TestWithParam<IdentifierCase> {};
+
+TEST_P(IdentifierValidity, shouldWantGpAndSixToEighteenHexDigits) {
+  EXPECT_EQ(IsValidIdentifier(GetParam().identifier), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IdentifierValidity,
+    ::testing::Values(IdentifierCase{"eightBytes", "GP1A2B3C", true},
+                      IdentifierCase{"lowerCaseHex", "GP00ffee", true},
+                      IdentifierCase{"nineBytes", "GP1A2B3C4", true},
+                      IdentifierCase{"tenBytes", "GP00FFEE01", true},
+                      IdentifierCase{"twentyBytes", "GP0123456789ABCDEF01", true},
+                      IdentifierCase{"sevenBytes", "GP1A2B3", false},
+                      IdentifierCase{"twentyOneBytes", "GP0123456789ABCDEF012", false},
+                      IdentifierCase{"wrongPrefix", "GQ1A2B3C", false},
+                      IdentifierCase{"lowerCasePrefix", "gp1A2B3C", false},
+                      IdentifierCase{"notHex", "GP1A2B3G", false},
+                      IdentifierCase{"notHexPastEight", "GP1A2B3C0Z", false},
+                      IdentifierCase{"blankPastEight", "GP1A2B3C 1", false},
+                      IdentifierCase{"zeroBytePastEight", std::string("GP1A2B3C\0\0", 10), false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qvrsim

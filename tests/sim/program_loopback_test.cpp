@@ -113,7 +113,7 @@ class SimProgram {
 };
 
 TEST(SimProgram, shouldServeADeviceGivenByFlagsAndStopOnSigterm) {
-  SimProgram program({"--port", "0", "--timing-scale", "0.01", "--device-id", "GP0A1B2C",
+  SimProgram program({"--port", "0", "--timing-scale", "0.01", "--device-id", "GP0A1B2C3D",
                       "--name", "Lab", "--set", "7019=hush-hush-secret", "--network",
                       "Lab,0011223344AA,6,2,70,hush-hush-secret", "--printer1", "Laser Two"});
   const std::uint16_t port = program.port();
@@ -123,7 +123,8 @@ TEST(SimProgram, shouldServeADeviceGivenByFlagsAndStopOnSigterm) {
   for (const auto& d : RequestDatagrams("XXXXXXXX", "9007:\r\n")) peer.send(d);
   const auto discovery = peer.receive();
   ASSERT_TRUE(discovery);
-  EXPECT_EQ(std::string(discovery->begin() + 5, discovery->begin() + 13), "GP0A1B2C");
+  EXPECT_EQ(std::string(discovery->begin() + 5, discovery->begin() + 16),
+            std::string("GP0A1B2C3D") + '\0');
   EXPECT_EQ(std::string(discovery->begin() + 69, discovery->begin() + 72), "Lab");
   EXPECT_FALSE(peer.receive(150ms)) << "no demo devices beside the one asked for";
 
@@ -139,7 +140,7 @@ TEST(SimProgram, shouldServeADeviceGivenByFlagsAndStopOnSigterm) {
 
   EXPECT_EQ(program.terminate(), 0);
   const std::string log = program.errors();
-  EXPECT_NE(log.find("GP0A1B2C 9204"), std::string::npos) << log;
+  EXPECT_NE(log.find("GP0A1B2C3D 9204"), std::string::npos) << log;
   EXPECT_NE(log.find("7019=********"), std::string::npos) << log;
   EXPECT_EQ(log.find("hush-hush-secret"), std::string::npos) << log;
 }

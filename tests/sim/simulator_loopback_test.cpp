@@ -110,6 +110,29 @@ TEST_F(SimulatorTest, shouldRouteRequestsByTheFirstEightBytesOfTheIdentifier) {
   EXPECT_EQ(sim.requestCount("GP1A2B3C", "9100"), 1);
 }
 
+TEST_F(SimulatorTest, shouldServeADeviceWithATwentyByteIdentifierByItsFirstEightBytes) {
+  const std::string id = "GP5A6B7C0123456789AB";
+  ASSERT_TRUE(sim.addDevice(DeviceSetup::make(id, "Lab")));
+  peer->send(kDiscoveryRequest);
+  std::optional<Bytes> lab;
+  for (int i = 0; i < 3; ++i) {
+    auto d = peer->receive();
+    ASSERT_TRUE(d);
+    if (std::string(d->begin() + 5, d->begin() + 7) == "GP" && (*d)[7] == '5') lab = d;
+  }
+  ASSERT_TRUE(lab);
+  EXPECT_EQ(std::string(lab->begin() + 5, lab->begin() + 25), id) << "the whole field, no zero byte";
+  EXPECT_EQ(std::string(lab->begin() + 69, lab->begin() + 72), "Lab");
+
+  const auto reply = exchange("GP5A6B7C", "9100:\r\n");
+  ASSERT_FALSE(reply.empty());
+  EXPECT_EQ(std::string(reply[0].begin() + 5, reply[0].begin() + 13), "GP5A6B7C");
+  EXPECT_NE(ReplyText(reply).find("0001 : Lab\r\n"), std::string::npos);
+  EXPECT_EQ(sim.requestCount(id, "9100"), 1);
+  EXPECT_EQ(sim.requestCount("GP5A6B7C", "9100"), 1);
+  EXPECT_EQ(sim.requestCount("GP1A2B3C", "9100"), 0);
+}
+
 TEST_F(SimulatorTest, shouldKeepTheRawRequestBytes) {
   const auto sent = RequestDatagrams("GP1A2B3C", "9202:\r\n");
   exchange("GP1A2B3C", "9202:\r\n");
@@ -456,6 +479,14 @@ TEST(SimulatorDevices, shouldRefuseInvalidOrRepeatedIdentifiers) {
   EXPECT_TRUE(sim.addDevice(DeviceSetup::make("GP1A2B3C", "A")));
   EXPECT_FALSE(sim.addDevice(DeviceSetup::make("GP1A2B3C", "B")));
   EXPECT_FALSE(sim.addDevice(DeviceSetup::make("XX1A2B3C", "C")));
+  EXPECT_FALSE(sim.addDevice(DeviceSetup::make("GP1A2B3C01", "D"))) << "same first eight bytes";
+  EXPECT_TRUE(sim.addDevice(DeviceSetup::make("GP00FFEE01", "E")));
+  EXPECT_FALSE(sim.addDevice(DeviceSetup::make("GP00FFEE", "F"))) << "same first eight bytes";
+  EXPECT_FALSE(sim.addDevice(DeviceSetup::make("GP00FFEE02", "G"))) << "same first eight bytes";
+  EXPECT_EQ(sim.deviceIds(), (std::vector<std::string>{"GP00FFEE01", "GP1A2B3C"}));
+  EXPECT_EQ(sim.setting("GP00FFEE", "0001"), "E") << "found by the address a request carries";
+  EXPECT_FALSE(sim.setting("GP00FFEE02", "0001")) << "a longer identifier must match in full";
+  EXPECT_TRUE(sim.removeDevice("GP00FFEE"));
   EXPECT_EQ(sim.deviceIds(), std::vector<std::string>{"GP1A2B3C"});
   EXPECT_EQ(sim.setting("GP1A2B3C", "0001"), "A");
   EXPECT_EQ(sim.setting("GP1A2B3C", "4002"), "255.255.255.0");

@@ -176,6 +176,13 @@ TEST(DiscoveryReply, shouldCarryIdentifierAndNameAtTheirOffsets) {
   EXPECT_EQ(std::string(d.begin() + 69, d.begin() + 89), std::string("Office") + std::string(14, '\0'));
 }
 
+TEST(DiscoveryReply, shouldFillTheIdentifierFieldWithATwentyByteIdentifier) {
+  const Bytes d = BuildDiscoveryReply("GP0123456789ABCDEF01", "Office", "192.168.1.37");
+  ASSERT_EQ(d.size(), kDiscoveryReplySize);
+  EXPECT_EQ(std::string(d.begin() + 5, d.begin() + 25), "GP0123456789ABCDEF01");
+  EXPECT_EQ(std::string(d.begin() + 69, d.begin() + 75), "Office");
+}
+
 TEST(DiscoveryReply, shouldCutALongNameAtTwentyBytesWithoutTerminator) {
   const Bytes d = BuildDiscoveryReply("GP1A2B3C", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "0.0.0.0");
   ASSERT_EQ(d.size(), kDiscoveryReplySize);

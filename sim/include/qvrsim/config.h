@@ -22,7 +22,10 @@
 //                   "silentDiscovery": false, "discoveryAnswers": 1,
 //                   "discoveryFault": "none" | "wrong-prefix" | "truncated" } } ] }
 //
-// Every member but "identifier" may be left out (defaults of DeviceSetup).
+// Every member but "identifier" ("GP" and 6 to 18 hex digits) may be left
+// out (defaults of DeviceSetup; the name defaults to "PS-" and the six digits
+// after "GP"). Two devices whose identifiers begin with the same eight bytes
+// are refused: requests could not tell them apart.
 // Unknown members are errors, so a misspelt name is not silently ignored.
 #pragma once
 

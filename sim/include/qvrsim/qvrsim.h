@@ -3,8 +3,9 @@
 // One Simulator owns one UDP socket and plays any number of print servers
 // behind it. Requests addressed to "XXXXXXXX" (discovery) are answered by
 // every device; any other request goes to the device whose identifier starts
-// with request bytes 4 to 11. Replies go back to the request's source address
-// and port, from the simulator's socket.
+// with request bytes 4 to 11 (identifiers are 8 to 20 bytes long, so the first
+// eight bytes are the device's address). Replies go back to the request's
+// source address and port, from the simulator's socket.
 //
 // The device side is written here on its own: nothing in this library shares
 // framing or decoding code with the protocol or device libraries, so a mistake
@@ -54,6 +55,12 @@ inline constexpr std::size_t kDiscoveryIdOffset = 5;
 inline constexpr std::size_t kDiscoveryNameOffset = 69;
 inline constexpr std::size_t kDiscoveryFieldSize = 20;
 inline constexpr std::size_t kDiscoveryReplySize = 89;
+// Identifiers: "GP" and hexadecimal digits, from 8 bytes up to the 20 of the
+// discovery reply's field (which then holds no terminating zero byte). A
+// request carries only the first kAddressSize bytes of the identifier.
+inline constexpr std::size_t kMinIdentifierSize = 8;
+inline constexpr std::size_t kMaxIdentifierSize = kDiscoveryFieldSize;
+inline constexpr std::size_t kAddressSize = 8;
 
 // Settings map: four-digit key text -> value text exactly as the device
 // reports it in a "9100:" reply ("Enable"/"Disable" for 4020 and 4021,
@@ -130,7 +137,9 @@ struct Faults {
 
 // Everything that describes one simulated print server.
 struct DeviceSetup {
-  // "GP" + six hexadecimal digits; the first eight bytes address it.
+  // "GP" and 6 to 18 hexadecimal digits (IsValidIdentifier); requests
+  // address the device by its first eight bytes, so no two devices of one
+  // simulator may share those.
   std::string identifier = "GP000001";
   // The discovery name; also setting 0001 (when non-empty it overrides
   // whatever `settings` holds for 0001). Later writes of 0001 rename it.
@@ -165,16 +174,19 @@ struct DeviceSetup {
 // 4020, 4021, 7000-7009, 7012, 7014, 7017-7022.
 Settings DefaultSettings();
 
-// True for "GP" followed by exactly six hexadecimal digits.
+// True for "GP" followed by 6 to 18 hexadecimal digits (either case): 8 to
+// 20 bytes in all, as the device's identifier field allows.
 bool IsValidIdentifier(const std::string& identifier);
 
-// Two realistic print servers for `skyvale --simulate`, the README demo and
-// `qvr4210-sim --demo`: GP1A2B3C "PS-1A2B3C" and GP00FFEE "PS-00FFEE". Both
-// see five networks (7021 holds them from the start), of which three can be
-// joined: "HomeNet" (WPA-PSK, passphrase "skyvale-demo"), "CafeGuest" (open)
-// and "OldLink" (WEP 64-bit, key 1 "c93ca31eca", which the passphrase
-// "secret" generates). Each has a printer on port 1 (the second one on port 2
-// as well), and a DHCP server answers both.
+// Three realistic print servers for `skyvale --simulate`, the README demo and
+// `qvr4210-sim --demo`: GP1A2B3C "PS-1A2B3C", GP00FFEE "PS-00FFEE" and
+// GP5A6B7C01 "PS-5A6B7C", whose identifier is longer than the eight bytes
+// that address it, so that clients meet one. All see five networks (7021
+// holds them from the start), of which three can be joined: "HomeNet"
+// (WPA-PSK, passphrase "skyvale-demo"), "CafeGuest" (open) and "OldLink" (WEP
+// 64-bit, key 1 "c93ca31eca", which the passphrase "secret" generates).
+// GP1A2B3C has a printer on port 1, GP00FFEE on both ports, GP5A6B7C01 on
+// port 2 only; a DHCP server answers each of them.
 std::vector<DeviceSetup> DemoDevices();
 
 // The secret settings (WEP keys, passphrase) whose values never appear in a
@@ -220,8 +232,13 @@ class Simulator {
   double timingScale() const;
   void setLogSink(LogSink sink);
 
-  // False when the identifier is invalid or already present. May be called
-  // while running. Missing settings keys are filled with their defaults.
+  // False when the identifier is invalid or its first eight bytes are those
+  // of a device already present (requests could not tell them apart). May be
+  // called while running. Missing settings keys are filled with their
+  // defaults.
+  //
+  // Every accessor below that takes an identifier accepts the full
+  // identifier or its first eight bytes (the address a request carries).
   bool addDevice(DeviceSetup setup);
   bool removeDevice(const std::string& identifier);
   std::vector<std::string> deviceIds() const;
