@@ -82,7 +82,9 @@ void DeviceState::advance(Clock::time_point now) {
     surveyDoneAt_.reset();
   }
   if (dhcpDoneAt_ && now >= *dhcpDoneAt_) {
-    if (setup_.dhcp.serverAnswers) {
+    // The DHCP client asks until its time is over; a server can only answer
+    // if the wireless link is up by then.
+    if (linkUp(*dhcpDoneAt_) && setup_.dhcp.serverAnswers) {
       setup_.settings["4000"] = setup_.dhcp.offeredAddress;
       setup_.settings["4002"] = setup_.dhcp.offeredMask;
       setup_.settings["4021"] = "Enable";
@@ -175,12 +177,13 @@ DeviceState::Answer DeviceState::apply(Clock::time_point now, double scale) {
   setup_.name = setting("0001");
   if (wireless) {
     setup_.settings["7017"] = setting("7003") == "2" ? "WPA-PSK" : "";
-    // The radio rejoins with the new settings; with DHCP on, the old address
+    // The radio rejoins with the new settings, which drops the link and
+    // abandons an address request in progress; with DHCP on, the old address
     // is given up until the next address request succeeds.
     linkReadyAt_ = now + Scaled(setup_.joinTime, scale);
+    dhcpDoneAt_.reset();
     if (EqualsIgnoringCase(setting("4020"), "Enable")) {
       setup_.settings["4000"] = "0.0.0.0";
-      dhcpDoneAt_.reset();
       note += "; rejoining, address 0.0.0.0";
     } else {
       note += "; rejoining";
@@ -231,7 +234,10 @@ DeviceState::Answer DeviceState::handle(const std::string& command, const std::s
   }
   if (command == "9206") {
     dhcpDoneAt_ = now + Scaled(setup_.dhcp.delay, scale);
-    return {kOk, setup_.dhcp.serverAnswers ? "address requested" : "address requested (no server)"};
+    std::string note = "address requested";
+    if (!setup_.dhcp.serverAnswers) note += " (no server)";
+    if (!linkUp(now)) note += " (link down)";
+    return {kOk, note};
   }
   if (command == "9202") {
     return linkUp(now) ? Answer{"connect ready\r\n", "connect ready"}

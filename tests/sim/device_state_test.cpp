@@ -156,29 +156,70 @@ TEST_F(DeviceStateTest, shouldKeepAFixedAddressWhenWirelessIsApplied) {
   EXPECT_EQ(get("4000"), "10.0.0.9");
 }
 
-TEST_F(DeviceStateTest, shouldObtainAnAddressFromADhcpServerAfterItsDelay) {
-  send("9204:7000 :Open\n");
+struct DhcpCase {
+  const char* name;
+  std::string wireless;                 // 9204 lines applied before the request
+  std::chrono::milliseconds joinTime;
+  std::chrono::milliseconds beforeRequest;  // from "9201:" to "9206:"
+  bool serverAnswers;
+  const char* address;                  // 4000 once the request is decided
+  const char* serverFound;              // 4021 then
+};
+
+void PrintTo(const DhcpCase& c, std::ostream* os) { *os << c.name; }
+
+class DeviceDhcp : public DeviceStateTest, public ::testing::WithParamInterface<DhcpCase> {};
+
+TEST_P(DeviceDhcp, shouldGetAnAddressOnlyOverAnUpLinkFromAServerThatAnswers) {
+  const DhcpCase& c = GetParam();
+  device.setup().joinTime = c.joinTime;
+  device.setup().dhcp.serverAnswers = c.serverAnswers;
+  send("9204:" + c.wireless);
   send("9201:\r\n");
-  send("9206:\r\n");
+  now += c.beforeRequest;
+  ASSERT_EQ(send("9206:\r\n").text, "OK\r\n");
   now += 1999ms;
   device.advance(now);
-  EXPECT_EQ(get("4000"), "0.0.0.0");
-  now += 2ms;
+  EXPECT_EQ(get("4000"), "0.0.0.0") << "the DHCP exchange takes its time";
+  EXPECT_EQ(get("4021"), "Enable") << "undecided yet";
+  now += 1ms;
   device.advance(now);
-  EXPECT_EQ(get("4000"), "192.168.1.120");
-  EXPECT_EQ(get("4002"), "255.255.255.0");
-  EXPECT_EQ(get("4021"), "Enable");
+  EXPECT_EQ(get("4000"), c.address);
+  EXPECT_EQ(get("4021"), c.serverFound);
+  if (std::string(c.serverFound) == "Enable") EXPECT_EQ(get("4002"), "255.255.255.0");
 }
 
-TEST_F(DeviceStateTest, shouldReportNoDhcpServerWhenNoneAnswers) {
-  device.setup().dhcp.serverAnswers = false;
-  send("9204:7000 :Open\n");
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceDhcp,
+    ::testing::Values(
+        DhcpCase{"linkUpServerAnswers", "7000 :Open\n7003 :0\n", 4000ms, 4000ms, true,
+                 "192.168.1.120", "Enable"},
+        DhcpCase{"linkUpNoServer", "7000 :Open\n7003 :0\n", 4000ms, 4000ms, false, "0.0.0.0",
+                 "Disable"},
+        DhcpCase{"stillJoiningWhenTheAnswerIsDue", "7000 :Open\n7003 :0\n", 4000ms, 0ms, true,
+                 "0.0.0.0", "Disable"},
+        DhcpCase{"joinedBeforeTheAnswerIsDue", "7000 :Open\n7003 :0\n", 1000ms, 0ms, true,
+                 "192.168.1.120", "Enable"},
+        DhcpCase{"settingsFitNoNetwork", "7000 :Elsewhere\n7003 :0\n", 4000ms, 1h, true,
+                 "0.0.0.0", "Disable"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceStateTest, shouldAbandonAnAddressRequestWhenNewWirelessSettingsAreApplied) {
+  send("9204:7000 :Open\n7003 :0\n");
   send("9201:\r\n");
+  now += 5s;
   send("9206:\r\n");
-  now += 1h;
-  const std::string text = send("9100:\r\n").text;
-  EXPECT_NE(text.find("4000 : 0.0.0.0\r\n"), std::string::npos);
-  EXPECT_NE(text.find("4021 : Disable\r\n"), std::string::npos);
+  send("9204:7000 :Wpa\n7003 :2\n7019 :correct horse\n");
+  send("9201:\r\n");
+  now += 3s;
+  device.advance(now);
+  EXPECT_EQ(get("4000"), "0.0.0.0") << "the request was abandoned, not answered";
+  EXPECT_EQ(get("4021"), "Enable");
+  now += 5s;
+  send("9206:\r\n");
+  now += 2s;
+  device.advance(now);
+  EXPECT_EQ(get("4000"), "192.168.1.120") << "a new request over the new link";
 }
 
 TEST_F(DeviceStateTest, shouldFillTheSurveyListAfterTheSurveyTime) {
@@ -195,6 +236,26 @@ TEST_F(DeviceStateTest, shouldFillTheSurveyListAfterTheSurveyTime) {
   EXPECT_NE(text.find(expected), std::string::npos) << text;
   EXPECT_EQ(text.find("correct horse"), std::string::npos) << "the survey shows no secrets";
 }
+
+class SurveyTime : public ::testing::TestWithParam<DeviceSetup> {};
+
+TEST_P(SurveyTime, shouldFinishWithinTheEightSecondsTheWizardWaits) {
+  const auto start = Clock::time_point() + 1h;
+  DeviceState device{GetParam(), start};
+  device.setup().survey.push_back({"JustSwitchedOn", "0022446688AA", "9", "0", "0", "55", ""});
+  device.handle("9107", "9107:\r\n", start, 1.0);
+  device.advance(start + 7999ms);
+  EXPECT_NE(device.setting("7021").find("JustSwitchedOn"), std::string::npos)
+      << GetParam().identifier << " takes " << GetParam().surveyTime.count() << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(Defaults, SurveyTime,
+                         ::testing::ValuesIn([] {
+                           auto all = DemoDevices();
+                           all.push_back(DeviceSetup::make("GP000001", "Fresh"));
+                           return all;
+                         }()),
+                         [](const auto& info) { return info.param.identifier; });
 
 // The status of port n (1 or 2) read from a status report as a client reads
 // it: after the n-th "STATE" and the character behind it, the text after

@@ -262,9 +262,11 @@ TEST_P(SimulatorDhcp, shouldReportTheOutcomeOfTheAddressRequest) {
     d.dhcp.serverAnswers = GetParam().serverAnswers;
     d.dhcp.offeredAddress = "192.168.1.120";
     d.dhcp.delay = 10s;  // 100 ms here
+    d.joinTime = 0ms;
   });
-  ask("GP1A2B3C", "9204:7000 :HomeNet\n");
+  ask("GP1A2B3C", "9204:7000 :HomeNet\n7003 :2\n7004 :32\n7019 :correct horse\n");
   ask("GP1A2B3C", "9201:\r\n");
+  ASSERT_EQ(ask("GP1A2B3C", "9202:\r\n"), "connect ready\r\n");
   EXPECT_NE(ask("GP1A2B3C", "9100:\r\n").find("4000 : 0.0.0.0\r\n"), std::string::npos);
   EXPECT_EQ(ask("GP1A2B3C", "9206:\r\n"), "OK\r\n");
   EXPECT_NE(ask("GP1A2B3C", "9100:\r\n").find("4000 : 0.0.0.0\r\n"), std::string::npos)

@@ -97,11 +97,21 @@ struct PrinterPort {
 };
 
 // The simulated DHCP server the device asks on "9206:".
+//
+// An address request is decided when `delay` is over: if the wireless link is
+// up at that moment (see DeviceSetup::joinTime) and the server answers, 4000
+// and 4002 become the offered address and mask and 4021 "Enable"; otherwise
+// (link down, so no server is reachable, or no server) 4000 stays as it is,
+// which after new wireless settings with DHCP on is "0.0.0.0", and 4021
+// becomes "Disable". A "9201:" with wireless settings abandons a request in
+// progress. Until a request is decided, 4000 and 4021 keep their values.
 struct DhcpBehaviour {
   bool serverAnswers = true;
   std::string offeredAddress = "192.168.1.120";
   std::string offeredMask = "255.255.255.0";
-  std::chrono::milliseconds delay{2000};  // nominal; from "9206:" to the result
+  // Nominal; from "9206:" to the result. The wizard reads the address 7000 ms
+  // after "9206:" (10 ms on a PC with several adapters).
+  std::chrono::milliseconds delay{2000};
 };
 
 enum class DiscoveryFault {
@@ -149,10 +159,17 @@ struct DeviceSetup {
   Settings settings;
   // Networks the device can see; 7021 reports them after a "9107:" survey.
   std::vector<SurveyNetwork> survey;
-  // Nominal time from "9107:" until 7021 holds the new survey text.
+  // Nominal time from "9107:" until 7021 holds the new survey text; until
+  // then 7021 keeps the previous list. The wizard reads 7021 8000 ms after
+  // "9107:", so a survey time of 8000 ms or more makes it show the previous
+  // list (or none); the wizard's address retry waits only 1000 ms after
+  // "9107:" but reads just the address. Keep it below 8000 ms to behave as
+  // the device the wizard was made for.
   std::chrono::milliseconds surveyTime{3000};
   // Nominal time from "9201:" (with wireless settings) until the link is up,
-  // provided the settings match a network of `survey`.
+  // provided the settings match a network of `survey`; the link is down from
+  // that "9201:" on. The wizard asks "9202:" 5000 ms after "9201:" and then
+  // every 2500 ms, 25 times in all.
   std::chrono::milliseconds joinTime{4000};
   DhcpBehaviour dhcp;
   PrinterPort printers[2];
