@@ -35,6 +35,18 @@ bool IsCardType(const std::string& type) {
   return type == "ethernet" || type == "wifi" || type == "802-3-ethernet" || type == "802-11-wireless";
 }
 
+// NetworkManager's ipv4.method of a connection on DHCP, and of one with a fixed address.
+constexpr char kMethodDhcp[] = "auto";
+constexpr char kMethodFixed[] = "manual";
+
+// A device state of "nmcli device status" in which NetworkManager itself has
+// a connection active or coming up on the device: "connected",
+// "connecting (...)" and the like, but not "connected (externally)", where it
+// only reports an address something else set up.
+bool HeldByNetworkManager(const std::string& state) {
+  return state.rfind("connect", 0) == 0 && state.find("externally") == std::string::npos;
+}
+
 ProcessLaunch Nmcli(std::vector<std::string> arguments) {
   ProcessLaunch launch;
   launch.program = kNmcli;
@@ -72,6 +84,27 @@ LinuxHostNetwork::LinuxHostNetwork(LinuxHostNetworkOptions options)
     : options_(std::move(options)),
       starter_(options_.processStarter ? options_.processStarter : &posixStarter_),
       files_(options_.files ? options_.files : &localFiles_) {}
+
+std::vector<LinuxHostNetwork::NmCardConnection> LinuxHostNetwork::NmCardConnections() {
+  std::vector<NmCardConnection> held;
+  const auto query = Scaled(kQueryLimit, options_.timingScale);
+  // Per device: its type, state and the connection active on it. (Unlike the
+  // list of active connections, this names each device once: a VPN does not
+  // appear on the card it runs over.)
+  const auto devices =
+      RunForOutput(*starter_, Nmcli({"-t", "-f", "DEVICE,TYPE,STATE,CON-UUID", "device", "status"}), query);
+  if (!devices) return held;
+  for (const auto& line : Lines(*devices)) {
+    const auto f = SplitTerseLine(line);
+    if (f.size() < 4 || f[0].empty() || !IsCardType(f[1]) || !HeldByNetworkManager(f[2])) continue;
+    if (f[3].empty() || f[3] == "--") continue;
+    NmCardConnection connection{f[0], f[3], {}};
+    const auto method = RunForOutput(*starter_, Nmcli({"-g", "ipv4.method", "connection", "show", "uuid", f[3]}), query);
+    if (method) connection.method = Trim(*method);
+    held.push_back(std::move(connection));
+  }
+  return held;
+}
 
 bool LinuxHostNetwork::RefreshAdapterList(AdapterList& adapterList, std::string& errorText) {
   adapterList.clear();
@@ -159,78 +192,78 @@ LeaseTool LinuxHostNetwork::DetectLeaseTool() {
   return LeaseTool::None;
 }
 
-std::vector<std::string> LinuxHostNetwork::LeaseInterfaces(LeaseTool tool) {
-  std::vector<std::string> interfaces;
-  if (tool == LeaseTool::None) return interfaces;
-  if (tool == LeaseTool::NetworkManager) {
-    // The devices NetworkManager holds a connection on (or is bringing one up on).
-    const auto devices = RunForOutput(*starter_, Nmcli({"-t", "-f", "DEVICE,TYPE,STATE", "device", "status"}),
-                                      Scaled(kQueryLimit, options_.timingScale));
-    if (devices) {
-      for (const auto& line : Lines(*devices)) {
-        const auto f = SplitTerseLine(line);
-        if (f.size() >= 3 && IsCardType(f[1]) && f[2].rfind("connect", 0) == 0) interfaces.push_back(f[0]);
+std::vector<ProcessChain> LinuxHostNetwork::InterfaceChains(LeaseTool tool) {
+  std::vector<ProcessChain> perInterface;
+  switch (tool) {
+    case LeaseTool::None:
+      break;
+    case LeaseTool::NetworkManager:
+      // The cards NetworkManager holds a connection on (or is bringing one
+      // up on). Only a connection on DHCP has a lease: taking one with a
+      // fixed address down and up would renew nothing.
+      for (const auto& c : NmCardConnections()) {
+        ProcessChain chain;
+        if (c.method == kMethodDhcp) {
+          chain = {Nmcli({"connection", "down", "uuid", c.uuid}),
+                   Nmcli({"connection", "up", "uuid", c.uuid, "ifname", c.device})};
+        }
+        perInterface.push_back(std::move(chain));
       }
-    }
-    return interfaces;
-  }
-  return options_.upInterfaceNames ? options_.upInterfaceNames() : ReadUpInterfaceNames();
-}
-
-bool LinuxHostNetwork::HoldsLease(LeaseTool tool, const std::string& itf) {
-  if (!SafeInterfaceName(itf)) return false;
-  // dhclient's release succeeds even where no lease is held, and its renewal
-  // would then put a DHCP address on an interface set up with a fixed one.
-  // Only an interface whose dhclient runs (ifupdown's pid file) is on DHCP.
-  if (tool == LeaseTool::Dhclient) return files_->FileExists(DhclientPidFile(itf));
-  return true;
-}
-
-std::vector<ProcessChain> LinuxHostNetwork::ChainsFor(LeaseTool tool, const std::vector<std::string>& interfaces) {
-  std::vector<ProcessChain> chains;
-  const std::string dhclient = tool == LeaseTool::Dhclient ? DhclientPath() : std::string();
-  for (const auto& itf : interfaces) {
-    if (!HoldsLease(tool, itf)) continue;
-    switch (tool) {
-      case LeaseTool::NetworkManager:
-        chains.push_back({Nmcli({"device", "disconnect", itf}), Nmcli({"device", "connect", itf})});
-        break;
-      case LeaseTool::Networkd:
+      break;
+    case LeaseTool::Networkd:
+      for (const auto& itf : options_.upInterfaceNames ? options_.upInterfaceNames() : ReadUpInterfaceNames()) {
+        ProcessChain chain;
         // networkd has no separate release: "renew" drops the lease and asks anew.
-        chains.push_back({ProcessLaunch{kNetworkctl, {"renew", itf}, {}, false}});
-        break;
-      case LeaseTool::Dhclient: {
-        // The pid and lease files ifupdown uses, so the dhclient it started is the one released.
-        const std::vector<std::string> files = {"-pf", DhclientPidFile(itf), "-lf",
-                                                "/var/lib/dhcp/dhclient." + itf + ".leases"};
-        ProcessLaunch release{dhclient, files, {}, false};
-        release.arguments.insert(release.arguments.end(), {"-r", itf});
-        ProcessLaunch renew{dhclient, files, {}, false};
-        renew.arguments.insert(renew.arguments.end(), {"-1", itf});
-        chains.push_back({release, renew});
-        break;
+        if (SafeInterfaceName(itf)) chain = {ProcessLaunch{kNetworkctl, {"renew", itf}, {}, false}};
+        perInterface.push_back(std::move(chain));
       }
-      case LeaseTool::None:
-        break;
+      break;
+    case LeaseTool::Dhclient: {
+      const std::string dhclient = DhclientPath();
+      for (const auto& itf : options_.upInterfaceNames ? options_.upInterfaceNames() : ReadUpInterfaceNames()) {
+        ProcessChain chain;
+        // dhclient's release succeeds even where no lease is held, and its
+        // renewal would then put a DHCP address on an interface set up with
+        // a fixed one. Only an interface whose dhclient runs (ifupdown's pid
+        // file) is on DHCP.
+        if (SafeInterfaceName(itf) && files_->FileExists(DhclientPidFile(itf))) {
+          // The pid and lease files ifupdown uses, so the dhclient it started is the one released.
+          const std::vector<std::string> files = {"-pf", DhclientPidFile(itf), "-lf",
+                                                  "/var/lib/dhcp/dhclient." + itf + ".leases"};
+          ProcessLaunch release{dhclient, files, {}, false};
+          release.arguments.insert(release.arguments.end(), {"-r", itf});
+          ProcessLaunch renew{dhclient, files, {}, false};
+          renew.arguments.insert(renew.arguments.end(), {"-1", itf});
+          chain = {release, renew};
+        }
+        perInterface.push_back(std::move(chain));
+      }
+      break;
     }
+  }
+  return perInterface;
+}
+
+std::vector<ProcessChain> LinuxHostNetwork::LeaseChains(LeaseTool tool) {
+  std::vector<ProcessChain> chains;
+  for (auto& chain : InterfaceChains(tool)) {
+    if (!chain.empty()) chains.push_back(std::move(chain));
   }
   return chains;
 }
 
-std::vector<ProcessChain> LinuxHostNetwork::LeaseChains(LeaseTool tool) {
-  return ChainsFor(tool, LeaseInterfaces(tool));
-}
-
 bool LinuxHostNetwork::RenewAllLeases() {
-  const LeaseTool tool = DetectLeaseTool();
-  const auto interfaces = LeaseInterfaces(tool);
-  const auto chains = ChainsFor(tool, interfaces);
+  const auto perInterface = InterfaceChains(DetectLeaseTool());
+  std::vector<ProcessChain> chains;
+  for (const auto& chain : perInterface) {
+    if (!chain.empty()) chains.push_back(chain);
+  }
   if (chains.empty()) return false;
   const bool allRenewed =
       RunProcessChains(*starter_, chains, Scaled(kProcessGroupLimit, options_.timingScale)).AllSucceeded();
-  // An interface left alone (no lease of its own, or a name we will not pass
-  // on) did not get a new lease either.
-  return allRenewed && chains.size() == interfaces.size();
+  // An interface left alone (a fixed address, no lease of the tool's own, or
+  // a name we will not pass on) did not get a new lease either.
+  return allRenewed && chains.size() == perInterface.size();
 }
 
 PingResult LinuxHostNetwork::PingAddress(const std::string& address) {

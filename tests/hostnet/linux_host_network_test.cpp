@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "hostnet/fake_process.h"
@@ -35,6 +36,23 @@ class FakeNmcli {
   }
 };
 
+// Program and arguments of started processes.
+using Argvs = std::vector<std::vector<std::string>>;
+
+// What renewing the lease of one NetworkManager connection runs.
+Argvs RenewalOf(const std::string& uuid, const std::string& device) {
+  return {{"nmcli", "connection", "down", "uuid", uuid}, {"nmcli", "connection", "up", "uuid", uuid, "ifname", device}};
+}
+Argvs Joined(std::initializer_list<Argvs> groups) {
+  Argvs all;
+  for (const auto& g : groups) all.insert(all.end(), g.begin(), g.end());
+  return all;
+}
+Argvs SortedCopy(Argvs argvs) {
+  std::sort(argvs.begin(), argvs.end());
+  return argvs;
+}
+
 class LinuxHostNetworkTest : public ::testing::Test {
  protected:
   LinuxHostNetworkTest() : starter(nm.Rule()) {}
@@ -65,6 +83,44 @@ class LinuxHostNetworkTest : public ::testing::Test {
   }
   static bool Has(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
+  }
+  static bool IsQuery(const ProcessLaunch& launch) {
+    return launch.program == "nmcli" && !launch.arguments.empty() &&
+           (launch.arguments[0] == "-t" || launch.arguments[0] == "-g");
+  }
+  // NetworkManager runs (and nothing else was set up before); `devices` is
+  // its "device status" answer and `methods` the ipv4.method of each
+  // connection by UUID. Other queries fail, as nmcli does for a UUID it does
+  // not know. Every change starts and ends with 0 unless it is one of
+  // `failing` (ends with 1), so nothing the code tries goes unseen.
+  void GivenNetworkManager(const std::string& devices, const std::map<std::string, std::string>& methods,
+                           const std::vector<std::string>& failing = {}) {
+    nm.commands.clear();
+    nm.Answer("nmcli -t -f RUNNING general", "running\n");
+    nm.Answer("nmcli -t -f DEVICE,TYPE,STATE,CON-UUID device status", devices);
+    for (const auto& [uuid, method] : methods) {
+      nm.Answer("nmcli -g ipv4.method connection show uuid " + uuid, method + "\n");
+    }
+    for (const auto& command : failing) nm.Runs(command, 1);
+    starter.SetRule([rule = nm.Rule()](const ProcessLaunch& launch) {
+      FakeProgram p = rule(launch);
+      if (p.failsToStart) p = FakeProgram{false, IsQuery(launch) ? 10 : 0, 0ms, ""};
+      return p;
+    });
+  }
+  // Program and arguments of everything started from the `from`th start on
+  // that is not a query, sorted (the chains run in parallel).
+  Argvs Changes(std::size_t from = 0) const {
+    Argvs out;
+    const auto started = starter.Started();
+    for (std::size_t i = from; i < started.size(); ++i) {
+      if (IsQuery(started[i])) continue;
+      std::vector<std::string> argv{started[i].program};
+      argv.insert(argv.end(), started[i].arguments.begin(), started[i].arguments.end());
+      out.push_back(std::move(argv));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
   }
 
   FakeNmcli nm;
@@ -140,6 +196,55 @@ TEST_F(LinuxHostNetworkTest, shouldListActiveCardConnectionsWithTheirNamesWhole)
   std::vector<std::string> names;
   EXPECT_TRUE(host.ListConnectionNames(names));
   EXPECT_EQ(names, (std::vector<std::string>{"Wired connection 1", "Cafe: \"guest\""}));
+}
+
+// One machine as NetworkManager describes it, what RenewAllLeases must run
+// there and what it must answer.
+struct NmCase {
+  std::string name;
+  std::string devices;                         // "nmcli ... device status" output
+  std::map<std::string, std::string> methods;  // uuid -> ipv4.method
+  std::vector<std::string> failing;            // commands that end with 1
+  Argvs expectedRun;
+  bool expectedResult;
+};
+
+TEST_F(LinuxHostNetworkTest, shouldRenewTheLeasesOfDhcpConnectionsOnlyAndSayWhetherAllWereRenewed) {
+  const std::string eth0 = "eth0:ethernet:connected:u-eth0\n";
+  const std::string wlan0 = "wlan0:wifi:connecting (getting IP configuration):u-wlan0\n";
+  const std::string notHeld =
+      "eth1:ethernet:unmanaged:\neth2:ethernet:connected (externally):u-eth2\n"
+      "eth3:ethernet:disconnected:\ndocker0:bridge:connected (externally):u-docker\n";
+  const std::vector<NmCase> cases = {
+      {"one DHCP connection", eth0, {{"u-eth0", "auto"}}, {}, RenewalOf("u-eth0", "eth0"), true},
+      {"two DHCP connections, and devices not held",
+       eth0 + wlan0 + notHeld,
+       {{"u-eth0", "auto"}, {"u-wlan0", "auto"}, {"u-eth2", "auto"}, {"u-docker", "auto"}},
+       {},
+       Joined({RenewalOf("u-eth0", "eth0"), RenewalOf("u-wlan0", "wlan0")}),
+       true},
+      {"one fixed connection", eth0, {{"u-eth0", "manual"}}, {}, {}, false},
+      {"fixed and DHCP", eth0 + wlan0, {{"u-eth0", "manual"}, {"u-wlan0", "auto"}}, {}, RenewalOf("u-wlan0", "wlan0"),
+       false},
+      {"a method that cannot be read", eth0 + wlan0, {{"u-wlan0", "auto"}}, {}, RenewalOf("u-wlan0", "wlan0"), false},
+      {"a release fails, so no renewal follows",
+       eth0 + wlan0,
+       {{"u-eth0", "auto"}, {"u-wlan0", "auto"}},
+       {"nmcli connection down uuid u-wlan0"},
+       Joined({RenewalOf("u-eth0", "eth0"), {{"nmcli", "connection", "down", "uuid", "u-wlan0"}}}),
+       false},
+      {"a renewal fails", eth0, {{"u-eth0", "auto"}}, {"nmcli connection up uuid u-eth0 ifname eth0"},
+       RenewalOf("u-eth0", "eth0"), false},
+      {"only devices NetworkManager does not hold", notHeld, {{"u-eth2", "auto"}, {"u-docker", "auto"}}, {}, {}, false},
+      {"no device at all", "", {}, {}, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GivenNetworkManager(c.devices, c.methods, c.failing);
+    const std::size_t before = starter.Started().size();
+    EXPECT_EQ(Make().RenewAllLeases(), c.expectedResult);
+    EXPECT_EQ(Changes(before), SortedCopy(c.expectedRun));
+  }
 }
 
 TEST_F(LinuxHostNetworkTest, shouldSwitchEachConnectionWithItsOwnArgumentVector) {
@@ -238,23 +343,15 @@ TEST_F(LinuxHostNetworkTest, shouldLeaveInterfacesWithoutADhclientLeaseAloneAndR
   EXPECT_EQ(DhclientCommands().size(), 2u);
 }
 
-TEST_F(LinuxHostNetworkTest, shouldRenewNetworkManagerDevicesInParallelWithinTheLimit) {
-  nm.Answer("nmcli -t -f RUNNING general", "running\n");
-  nm.Answer("nmcli -t -f DEVICE,TYPE,STATE device status",
-            "eth0:ethernet:connected\nwlan0:wifi:connecting (getting IP configuration)\n"
-            "eth1:ethernet:unavailable\nlo:loopback:unmanaged\n");
-  nm.Runs("nmcli device disconnect eth0");
-  nm.Runs("nmcli device connect eth0");
-  nm.Runs("nmcli device disconnect wlan0");
-  nm.Runs("nmcli device connect wlan0", 0, FakeProgram::kForever);
+TEST_F(LinuxHostNetworkTest, shouldKillARenewalThatHangsAtTheLimit) {
+  GivenNetworkManager("eth0:ethernet:connected:u-eth0\nwlan0:wifi:connected:u-wlan0\n",
+                      {{"u-eth0", "auto"}, {"u-wlan0", "auto"}});
+  nm.commands["nmcli connection up uuid u-wlan0 ifname wlan0"] = FakeProgram{false, 0, FakeProgram::kForever, ""};
   auto host = Make();
-  EXPECT_FALSE(host.RenewAllLeases());  // wlan0 hangs: killed at 0.6 s
+  EXPECT_FALSE(host.RenewAllLeases());  // 120 s scaled to 0.6 s
   ASSERT_EQ(starter.Killed().size(), 1u);
-  EXPECT_EQ(JoinedCommand(starter.Killed()[0]), "nmcli device connect wlan0");
-  EXPECT_FALSE(Has(StartedCommands(), "nmcli device disconnect eth1"));
-
-  nm.Runs("nmcli device connect wlan0");
-  EXPECT_TRUE(host.RenewAllLeases());
+  EXPECT_EQ(JoinedCommand(starter.Killed()[0]), "nmcli connection up uuid u-wlan0 ifname wlan0");
+  EXPECT_TRUE(Has(StartedCommands(), "nmcli connection up uuid u-eth0 ifname eth0"));
 }
 
 TEST_F(LinuxHostNetworkTest, shouldNeitherResetNorRestartOnLinux) {

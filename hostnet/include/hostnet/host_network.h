@@ -41,8 +41,12 @@ class HostNetwork {
   // the next logon and restarts the system.
   virtual void ScheduleRestartAndReboot(const std::string& startDirectory) = 0;
   // Releases and renews the DHCP lease of every interface, in parallel,
-  // bounded by two minutes. True only if every interface succeeded; false
-  // when there is no interface or no way to renew. Blocks: call it from a worker.
+  // bounded by two minutes; a release that fails is not followed by a
+  // renewal. True only if every interface succeeded; false when there is no
+  // interface or no way to renew. An interface without a DHCP lease (a fixed
+  // address) does not succeed; the Linux binding does not touch it at all
+  // (see LinuxHostNetwork::LeaseChains), and the result is then false.
+  // Blocks: call it from a worker.
   virtual bool RenewAllLeases() = 0;
 
   // ICMP echo to a dotted address: up to three attempts of 500 ms.

@@ -65,24 +65,45 @@ class LinuxHostNetwork final : public HostNetwork {
   bool ClearStaticAddresses9x() override { return false; }
   // Never restarts this machine: the version code is 0, so no page calls it.
   void ScheduleRestartAndReboot(const std::string&) override {}
+  // Runs LeaseChains(DetectLeaseTool()) in parallel, killed at two minutes.
+  // True only when every interface the tool answers for got a new lease:
+  // false when there is none, when one was left alone (see LeaseChains) or
+  // when a step failed, could not start or ran out of time.
   bool RenewAllLeases() override;
   PingResult PingAddress(const std::string& address) override;
 
   // Which tool RenewAllLeases uses: NetworkManager when it runs, else
   // systemd-networkd when it runs, else dhclient when installed.
   LeaseTool DetectLeaseTool();
-  // The chains RenewAllLeases runs for `tool`: one per interface that holds
-  // a lease of that tool. With dhclient that is an interface whose dhclient
-  // runs (its pid file exists); one set up with a fixed address is left
-  // alone, and RenewAllLeases is then false, as when a release fails.
+  // The chains RenewAllLeases runs for `tool`, one per interface that holds
+  // a lease of that tool:
+  // - NetworkManager: per card it holds a connection on whose ipv4.method is
+  //   "auto", "nmcli connection down uuid <uuid>" and then "nmcli connection
+  //   up uuid <uuid> ifname <device>". A connection with a fixed address (or
+  //   one whose method cannot be read) is left alone; so are devices it does
+  //   not manage or only reports as "connected (externally)".
+  // - systemd-networkd: "networkctl renew <interface>" per interface that is up.
+  // - dhclient: release and renewal per interface whose dhclient runs (its
+  //   pid file exists); one set up with a fixed address is left alone.
+  // An interface left alone makes RenewAllLeases false, as a failed release does.
   std::vector<ProcessChain> LeaseChains(LeaseTool tool);
 
  private:
+  // A card NetworkManager holds a connection on.
+  struct NmCardConnection {
+    std::string device;
+    std::string uuid;
+    std::string method;  // the connection's ipv4.method; empty when it cannot be read
+  };
+
   bool NetworkManagerRunning();
   std::string DhclientPath();
-  std::vector<std::string> LeaseInterfaces(LeaseTool tool);
-  bool HoldsLease(LeaseTool tool, const std::string& interfaceName);
-  std::vector<ProcessChain> ChainsFor(LeaseTool tool, const std::vector<std::string>& interfaces);
+  // The Ethernet and Wi-Fi cards NetworkManager holds a connection on, in
+  // its order; empty without NetworkManager.
+  std::vector<NmCardConnection> NmCardConnections();
+  // One chain per interface RenewAllLeases answers for with `tool`, in
+  // order; an empty one where the interface is left alone.
+  std::vector<ProcessChain> InterfaceChains(LeaseTool tool);
 
   LinuxHostNetworkOptions options_;
   PosixProcessStarter posixStarter_;
