@@ -115,21 +115,12 @@ bool LinuxHostNetwork::RefreshAdapterList(AdapterList& adapterList, std::string&
     if (errorText.empty()) errorText = "The network adapters cannot be read.";
     return false;
   }
-  // Device -> ipv4.method of the connection active on it.
+  // Exactly the adapters SwitchConnectionsToDhcp would switch are fixed.
   std::map<std::string, std::string> methods;
-  const auto query = Scaled(kQueryLimit, options_.timingScale);
-  if (auto active = RunForOutput(*starter_, Nmcli({"-t", "-f", "DEVICE,UUID", "connection", "show", "--active"}), query)) {
-    for (const auto& line : Lines(*active)) {
-      const auto fields = SplitTerseLine(line);
-      if (fields.size() < 2 || fields[0].empty() || fields[1].empty()) continue;
-      if (auto method = RunForOutput(*starter_, Nmcli({"-g", "ipv4.method", "connection", "show", "uuid", fields[1]}), query)) {
-        methods[fields[0]] = Trim(*method);
-      }
-    }
-  }
+  for (const auto& connection : NmCardConnections()) methods.emplace(connection.device, connection.method);
   for (const auto& itf : interfaces) {
     const auto it = methods.find(itf.name);
-    const bool fixed = it != methods.end() && it->second == "manual";
+    const bool fixed = it != methods.end() && it->second == kMethodFixed;
     adapterList.push_back({itf.name, !fixed, itf.address, itf.mask});
   }
   return true;
@@ -158,18 +149,23 @@ bool LinuxHostNetwork::ListConnectionNames(std::vector<std::string>& out) {
 }
 
 bool LinuxHostNetwork::SwitchConnectionsToDhcp() {
-  std::vector<std::string> names;
-  ListConnectionNames(names);
-  if (names.empty()) return false;
+  const auto connections = NmCardConnections();
+  if (connections.empty()) return false;
   std::vector<ProcessChain> chains;
-  for (const auto& name : names) {
-    // "id" makes nmcli take the name as a name, even one that looks like a
-    // UUID, a path or an option.
-    chains.push_back({Nmcli({"connection", "modify", "id", name, "ipv4.method", "auto", "ipv4.addresses", "",
+  bool allKnown = true;
+  for (const auto& c : connections) {
+    if (c.method.empty()) allKnown = false;  // cannot tell whether it is on DHCP: left alone
+    if (c.method != kMethodFixed) continue;  // already DHCP, or no fixed address to give up
+    // By UUID, so a connection is never mistaken for another of the same
+    // name; "up" on the same device applies the change now.
+    chains.push_back({Nmcli({"connection", "modify", "uuid", c.uuid, "ipv4.method", kMethodDhcp, "ipv4.addresses", "",
                              "ipv4.gateway", ""}),
-                      Nmcli({"connection", "up", "id", name})});
+                      Nmcli({"connection", "up", "uuid", c.uuid, "ifname", c.device})});
   }
-  return RunProcessChains(*starter_, chains, Scaled(kProcessGroupLimit, options_.timingScale)).AllFinished();
+  if (chains.empty()) return allKnown;
+  const bool allSwitched =
+      RunProcessChains(*starter_, chains, Scaled(kProcessGroupLimit, options_.timingScale)).AllSucceeded();
+  return allSwitched && allKnown;
 }
 
 bool LinuxHostNetwork::NetworkManagerRunning() {

@@ -39,7 +39,12 @@ class FakeNmcli {
 // Program and arguments of started processes.
 using Argvs = std::vector<std::vector<std::string>>;
 
-// What renewing the lease of one NetworkManager connection runs.
+// What switching one NetworkManager connection to DHCP runs, and what renewing its lease runs.
+Argvs SwitchOf(const std::string& uuid, const std::string& device) {
+  return {{"nmcli", "connection", "modify", "uuid", uuid, "ipv4.method", "auto", "ipv4.addresses", "", "ipv4.gateway",
+           ""},
+          {"nmcli", "connection", "up", "uuid", uuid, "ifname", device}};
+}
 Argvs RenewalOf(const std::string& uuid, const std::string& device) {
   return {{"nmcli", "connection", "down", "uuid", uuid}, {"nmcli", "connection", "up", "uuid", uuid, "ifname", device}};
 }
@@ -128,24 +133,38 @@ class LinuxHostNetworkTest : public ::testing::Test {
   FakeFileProbe files;
 };
 
-TEST_F(LinuxHostNetworkTest, shouldTakeTheDhcpStateFromTheActiveConnection) {
-  nm.Answer("nmcli -t -f DEVICE,UUID connection show --active",
-            "eth0:11111111-aaaa\nwlan0:22222222-bbbb\ndocker0:33333333-cccc\n");
-  nm.Answer("nmcli -g ipv4.method connection show uuid 11111111-aaaa", "manual\n");
-  nm.Answer("nmcli -g ipv4.method connection show uuid 22222222-bbbb", "auto\n");
-  nm.Answer("nmcli -g ipv4.method connection show uuid 33333333-cccc", "shared\n");
+TEST_F(LinuxHostNetworkTest, shouldCallFixedOnlyTheCardsNetworkManagerHoldsWithAManualMethod) {
+  GivenNetworkManager(
+      "eth0:ethernet:connected:u-eth0\n"
+      "wlan0:wifi:connecting (getting IP configuration):u-wlan0\n"
+      "eth1:ethernet:connected (externally):u-eth1\n"  // set up by something else
+      "wlan1:wifi:connected:u-hotspot\n"
+      "br0:bridge:connected:u-br0\n"
+      "eth2:ethernet:unmanaged:\n"
+      "lo:loopback:connected (externally):lo\n",
+      {{"u-eth0", "manual"}, {"u-wlan0", "auto"}, {"u-hotspot", "shared"}, {"u-eth1", "manual"}, {"u-br0", "manual"}});
   auto host = Make({{"eth0", "192.168.7.20", "255.255.255.0"},
-                    {"wlan0", "10.1.2.3", "255.255.0.0"},
-                    {"docker0", "172.17.0.1", "255.255.0.0"},
+                    {"wlan0", "0.0.0.0", "0.0.0.0"},
+                    {"eth1", "10.1.2.3", "255.255.0.0"},
+                    {"wlan1", "10.42.0.1", "255.255.255.0"},
+                    {"br0", "172.17.0.1", "255.255.0.0"},
+                    {"eth2", "10.9.9.9", "255.0.0.0"},
                     {"tun9", "10.8.0.2", "255.255.255.255"}});
   AdapterList adapters{{"stale", true, "1.1.1.1", "255.0.0.0"}};
   std::string error;
   ASSERT_TRUE(host.RefreshAdapterList(adapters, error));
   EXPECT_EQ(adapters, (AdapterList{{"eth0", false, "192.168.7.20", "255.255.255.0"},
-                                   {"wlan0", true, "10.1.2.3", "255.255.0.0"},
-                                   {"docker0", true, "172.17.0.1", "255.255.0.0"},
+                                   {"wlan0", true, "0.0.0.0", "0.0.0.0"},
+                                   {"eth1", true, "10.1.2.3", "255.255.0.0"},
+                                   {"wlan1", true, "10.42.0.1", "255.255.255.0"},
+                                   {"br0", true, "172.17.0.1", "255.255.0.0"},
+                                   {"eth2", true, "10.9.9.9", "255.0.0.0"},
                                    {"tun9", true, "10.8.0.2", "255.255.255.255"}}));
-  EXPECT_FALSE(AllAdaptersUseDhcp(adapters));
+  EXPECT_TRUE(Changes().empty());
+
+  // The one fixed card is what the switch changes, and nothing else.
+  EXPECT_TRUE(host.SwitchConnectionsToDhcp());
+  EXPECT_EQ(Changes(), SortedCopy(SwitchOf("u-eth0", "eth0")));
 }
 
 TEST_F(LinuxHostNetworkTest, shouldCountAdaptersAsDhcpWhenNothingTells) {
@@ -198,8 +217,8 @@ TEST_F(LinuxHostNetworkTest, shouldListActiveCardConnectionsWithTheirNamesWhole)
   EXPECT_EQ(names, (std::vector<std::string>{"Wired connection 1", "Cafe: \"guest\""}));
 }
 
-// One machine as NetworkManager describes it, what RenewAllLeases must run
-// there and what it must answer.
+// One machine as NetworkManager describes it, what RenewAllLeases or
+// SwitchConnectionsToDhcp must run there and what it must answer.
 struct NmCase {
   std::string name;
   std::string devices;                         // "nmcli ... device status" output
@@ -247,37 +266,53 @@ TEST_F(LinuxHostNetworkTest, shouldRenewTheLeasesOfDhcpConnectionsOnlyAndSayWhet
   }
 }
 
-TEST_F(LinuxHostNetworkTest, shouldSwitchEachConnectionWithItsOwnArgumentVector) {
-  nm.Answer("nmcli -t -f NAME,TYPE connection show --active",
-            "Wired connection 1:802-3-ethernet\n$(reboot); x:802-11-wireless\n");
-  for (const std::string name : {"Wired connection 1", "$(reboot); x"}) {
-    nm.Runs("nmcli connection modify id " + name + " ipv4.method auto ipv4.addresses  ipv4.gateway ");
-    nm.Runs("nmcli connection up id " + name);
+TEST_F(LinuxHostNetworkTest, shouldSwitchOnlyFixedConnectionsAndSayWhetherAllAreOnDhcpNow) {
+  const std::string eth0 = "eth0:ethernet:connected:u-eth0\n";
+  const std::string wlan0 = "wlan0:wifi:connected:u-wlan0\n";
+  const std::string notHeld = "eth1:ethernet:unmanaged:\neth2:ethernet:connected (externally):u-eth2\n";
+  const std::vector<NmCase> cases = {
+      {"one fixed connection", eth0, {{"u-eth0", "manual"}}, {}, SwitchOf("u-eth0", "eth0"), true},
+      {"fixed, DHCP and devices not held",
+       eth0 + wlan0 + notHeld,
+       {{"u-eth0", "manual"}, {"u-wlan0", "auto"}, {"u-eth2", "manual"}},
+       {},
+       SwitchOf("u-eth0", "eth0"),
+       true},
+      {"already on DHCP", eth0 + wlan0, {{"u-eth0", "auto"}, {"u-wlan0", "auto"}}, {}, {}, true},
+      {"a method that cannot be read", eth0 + wlan0, {{"u-wlan0", "manual"}}, {}, SwitchOf("u-wlan0", "wlan0"), false},
+      {"the change fails, so nothing is brought up",
+       eth0 + wlan0,
+       {{"u-eth0", "manual"}, {"u-wlan0", "manual"}},
+       {"nmcli connection modify uuid u-wlan0 ipv4.method auto ipv4.addresses  ipv4.gateway "},
+       Joined({SwitchOf("u-eth0", "eth0"), {SwitchOf("u-wlan0", "wlan0")[0]}}),
+       false},
+      {"bringing it up fails", eth0, {{"u-eth0", "manual"}}, {"nmcli connection up uuid u-eth0 ifname eth0"},
+       SwitchOf("u-eth0", "eth0"), false},
+      {"only devices NetworkManager does not hold", notHeld, {{"u-eth2", "manual"}}, {}, {}, false},
+      {"no device at all", "", {}, {}, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GivenNetworkManager(c.devices, c.methods, c.failing);
+    const std::size_t before = starter.Started().size();
+    EXPECT_EQ(Make().SwitchConnectionsToDhcp(), c.expectedResult);
+    EXPECT_EQ(Changes(before), SortedCopy(c.expectedRun));
   }
-  auto host = Make();
-  EXPECT_TRUE(host.SwitchConnectionsToDhcp());
-  const auto started = starter.Started();
-  const auto modify = std::find_if(started.begin(), started.end(), [](const ProcessLaunch& s) {
-    return s.arguments.size() > 3 && s.arguments[1] == "modify" && s.arguments[3] == "$(reboot); x";
-  });
-  ASSERT_NE(modify, started.end());
-  EXPECT_EQ(modify->program, "nmcli");
-  EXPECT_EQ(modify->arguments, (std::vector<std::string>{"connection", "modify", "id", "$(reboot); x", "ipv4.method",
-                                                         "auto", "ipv4.addresses", "", "ipv4.gateway", ""}));
-  EXPECT_TRUE(Has(StartedCommands(), "nmcli connection up id Wired connection 1"));
 }
 
-TEST_F(LinuxHostNetworkTest, shouldNotSwitchWithoutConnectionsAndFailOnAHang) {
+TEST_F(LinuxHostNetworkTest, shouldNotSwitchWithoutNetworkManagerAndFailOnAHang) {
   auto host = Make();
   EXPECT_FALSE(host.SwitchConnectionsToDhcp());  // no NetworkManager: nothing to switch
-  nm.Answer("nmcli -t -f NAME,TYPE connection show --active", "A:802-3-ethernet\nB:802-3-ethernet\n");
-  nm.Runs("nmcli connection modify id A ipv4.method auto ipv4.addresses  ipv4.gateway ");
-  nm.Runs("nmcli connection up id A");
-  nm.Runs("nmcli connection modify id B ipv4.method auto ipv4.addresses  ipv4.gateway ", 0, FakeProgram::kForever);
+  EXPECT_TRUE(starter.Started().empty());
+  GivenNetworkManager("eth0:ethernet:connected:u-a\neth1:ethernet:connected:u-b\n",
+                      {{"u-a", "manual"}, {"u-b", "manual"}});
+  nm.commands["nmcli connection modify uuid u-b ipv4.method auto ipv4.addresses  ipv4.gateway "] =
+      FakeProgram{false, 0, FakeProgram::kForever, ""};
   EXPECT_FALSE(host.SwitchConnectionsToDhcp());  // 120 s scaled to 0.6 s
   ASSERT_EQ(starter.Killed().size(), 1u);
-  EXPECT_EQ(starter.Killed()[0].arguments[3], "B");
-  EXPECT_TRUE(Has(StartedCommands(), "nmcli connection up id A"));
+  EXPECT_EQ(JoinedCommand(starter.Killed()[0]),
+            "nmcli connection modify uuid u-b ipv4.method auto ipv4.addresses  ipv4.gateway ");
+  EXPECT_TRUE(Has(StartedCommands(), "nmcli connection up uuid u-a ifname eth0"));
 }
 
 TEST_F(LinuxHostNetworkTest, shouldChooseTheLeaseToolTheMachineHas) {

@@ -33,7 +33,10 @@ class HostNetwork {
   virtual bool ListConnectionNames(std::vector<std::string>& out) = 0;
   // Switches every connection to DHCP, one process per connection, in
   // parallel, bounded by two minutes. False when there is no connection, a
-  // process cannot be started or the limit passes. Blocks: call it from a worker.
+  // process cannot be started or the limit passes. The Windows family does
+  // not look at netsh's exit codes; the Linux binding only switches the
+  // connections RefreshAdapterList reports as fixed, leaves those on DHCP
+  // alone and is also false when nmcli fails. Blocks: call it from a worker.
   virtual bool SwitchConnectionsToDhcp() = 0;
   // Windows 95/98/ME only: every fixed TCP/IP address becomes "0.0.0.0".
   virtual bool ClearStaticAddresses9x() = 0;

@@ -46,20 +46,30 @@ class LinuxHostNetwork final : public HostNetwork {
  public:
   explicit LinuxHostNetwork(LinuxHostNetworkOptions options = {});
 
-  // DHCP state per adapter: NetworkManager's ipv4.method of the connection
-  // active on it ("manual" is fixed, anything else DHCP). Where
-  // NetworkManager does not run or does not manage the adapter, nothing here
-  // can switch it, so it counts as DHCP and the user is not asked.
+  // DHCP state per adapter. An Ethernet or Wi-Fi card on which
+  // NetworkManager holds a connection (activated or coming up; not one it
+  // only reports as "connected (externally)") is fixed when that connection's
+  // ipv4.method is "manual", exactly the cards SwitchConnectionsToDhcp
+  // switches. Every other adapter (NetworkManager not running, the adapter
+  // not managed or configured by something else, a bridge, a tunnel) counts
+  // as DHCP: nothing here can switch it, so the user is not asked.
   bool RefreshAdapterList(AdapterList& adapterList, std::string& errorText) override;
   int GetOsVersionCode() override { return 0; }
   bool IsXpSp2() override { return false; }
   // Ethernet and Wi-Fi devices that NetworkManager manages. False without it.
   bool ListNetworkCardServices(std::vector<std::string>& out) override;
-  // Names of the active Ethernet and Wi-Fi connections. False without NetworkManager.
+  // Names of the active Ethernet and Wi-Fi connections. False without
+  // NetworkManager. (The switch itself finds connections by UUID.)
   bool ListConnectionNames(std::vector<std::string>& out) override;
-  // Per connection, in parallel: "nmcli connection modify id <name>
-  // ipv4.method auto ipv4.addresses '' ipv4.gateway ''" and, when that
-  // succeeded, "nmcli connection up id <name>" to apply it now.
+  // Per card NetworkManager holds a connection on whose ipv4.method is
+  // "manual", in parallel: "nmcli connection modify uuid <uuid> ipv4.method
+  // auto ipv4.addresses '' ipv4.gateway ''" and, when that succeeded, "nmcli
+  // connection up uuid <uuid> ifname <device>" to apply it now. Connections
+  // already on DHCP (or with another method) are left alone. True when every
+  // fixed connection was switched and brought up (both nmcli ended with 0),
+  // also when none needed it; false when there is no such card, a
+  // connection's method cannot be read, nmcli fails or cannot be started, or
+  // the two minutes pass (what still runs is killed).
   bool SwitchConnectionsToDhcp() override;
   // The Windows 95/98/ME reset has no meaning here: false, nothing changes.
   bool ClearStaticAddresses9x() override { return false; }
