@@ -52,6 +52,80 @@ std::string LogValue(const std::string& key, const std::string& value) {
   return out;
 }
 
+namespace {
+
+// A decimal number of at most nine digits, nothing else; -1 when it is not.
+long long DecimalValue(const std::string& text) {
+  if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), IsDigit)) {
+    return -1;
+  }
+  return std::stoll(text);
+}
+
+// Four decimal numbers of one to three digits, each at most 255, separated by
+// dots.
+bool IsDottedAddress(const std::string& text) {
+  int parts = 0;
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t dot = std::min(text.find('.', pos), text.size());
+    const std::string part = text.substr(pos, dot - pos);
+    if (part.size() > 3) return false;
+    const long long n = DecimalValue(part);
+    if (n < 0 || n > 255) return false;
+    ++parts;
+    if (dot == text.size()) break;
+    pos = dot + 1;
+  }
+  return parts == 4;
+}
+
+// Why the value cannot be taken for the key ("" when it can).
+std::string ValueRefusal(const std::string& key, const std::string& value) {
+  if (value.find_first_of(std::string("\r\0", 2)) != std::string::npos) {
+    return "a carriage return or zero byte in the value";
+  }
+  const auto oneOf = [&](std::initializer_list<long long> allowed, const char* what) {
+    const long long n = DecimalValue(value);
+    return std::find(allowed.begin(), allowed.end(), n) == allowed.end() ? std::string(what)
+                                                                         : std::string();
+  };
+  if (key == "7003") return oneOf({0, 1, 2}, "security must be 0, 1 or 2");
+  if (key == "7004") return oneOf({0, 5, 13, 32}, "key length must be 0, 5, 13 or 32");
+  if (key == "7005") return oneOf({0, 1, 2, 3}, "default key must be 0 to 3");
+  if (key == "7012") return oneOf({1, 2}, "authentication must be 1 or 2");
+  if (key == "7022") {
+    const long long n = DecimalValue(value);
+    return n < 0 || n > 255 ? "7022 must be 0 to 255" : "";
+  }
+  if ((key == "4000" || key == "4001") && !IsDottedAddress(value)) {
+    return "not a dotted IPv4 address";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string WriteRefusal(const std::string& payload, const Settings& known) {
+  if (payload.size() <= 5) return "no setting lines";
+  if (payload.back() != '\n') return "the last line has no line feed";
+  int number = 0;
+  for (std::size_t pos = 5; pos < payload.size();) {
+    const std::size_t end = payload.find('\n', pos);
+    const std::string line = payload.substr(pos, end - pos);
+    pos = end + 1;
+    const std::string where = "line " + std::to_string(++number);
+    const bool shapeOk = line.size() >= 6 && std::all_of(line.begin(), line.begin() + 4, IsDigit) &&
+                         line[4] == ' ' && line[5] == ':';
+    if (!shapeOk) return where + ": not \"KKKK :value\"";
+    const std::string key = line.substr(0, 4);
+    if (known.find(key) == known.end()) return where + ": unknown key " + key;
+    const std::string why = ValueRefusal(key, line.substr(6));
+    if (!why.empty()) return where + " (" + key + "): " + why;
+  }
+  return {};
+}
+
 std::string SurveyText(const std::vector<SurveyNetwork>& networks) {
   std::string text;
   for (const auto& n : networks) {
@@ -131,36 +205,21 @@ std::string DeviceState::readSettings() const {
 }
 
 DeviceState::Answer DeviceState::write(const std::string& payload) {
-  // "9204:" then lines "KKKK :value" ended by a line feed (a carriage return
-  // before it is tolerated); the first line follows the colon directly.
+  const std::string refusal = WriteRefusal(payload, setup_.settings);
+  if (!refusal.empty()) return {kError, "refused: " + refusal, kRefusedStatus};
+  // Every line is "KKKK :value\n"; the first follows the colon of "9204:".
   std::string note = "kept";
-  int refused = 0;
-  std::size_t pos = 5;
-  while (pos < payload.size()) {
-    std::size_t end = payload.find('\n', pos);
-    if (end == std::string::npos) end = payload.size();
-    std::string line = payload.substr(pos, end - pos);
+  for (std::size_t pos = 5; pos < payload.size();) {
+    const std::size_t end = payload.find('\n', pos);
+    const std::string key = payload.substr(pos, 4);
+    const std::string value = payload.substr(pos + 6, end - pos - 6);
     pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    const std::size_t colon = line.find(':');
-    const bool keyOk = line.size() >= 4 && std::all_of(line.begin(), line.begin() + 4, IsDigit);
-    if (!keyOk || colon == std::string::npos || colon < 4) {
-      ++refused;
-      continue;
-    }
-    const std::string key = line.substr(0, 4);
-    const std::string value = line.substr(colon + 1);
-    if (IsReadOnly(key) || setup_.settings.find(key) == setup_.settings.end()) {
+    if (IsReadOnly(key)) {
       note += " " + key + "(ignored)";
       continue;
     }
     pending_[key] = value;
     note += " " + key + "=" + LogValue(key, value);
-  }
-  if (refused > 0) {
-    note += " refused " + std::to_string(refused) + " line(s)";
-    return {kError, note};
   }
   return {kOk, note};
 }

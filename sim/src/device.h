@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ std::string CommandOf(const std::string& payload);
 // '.', long values cut.
 std::string LogValue(const std::string& key, const std::string& value);
 
+// Why a "9204:" request cannot be taken ("" when it can), by the rules given
+// with kRefusedStatus in qvrsim.h; `known` holds the device's keys. The reason
+// names the line and key but never a value.
+std::string WriteRefusal(const std::string& payload, const Settings& known);
+
 // The site survey text of a list of networks: records ended by a vertical
 // tab, six fields separated by form feeds.
 std::string SurveyText(const std::vector<SurveyNetwork>& networks);
@@ -30,8 +36,9 @@ class DeviceState {
   DeviceState(DeviceSetup setup, Clock::time_point now);
 
   struct Answer {
-    std::string text;  // reply payload
-    std::string note;  // what happened, safe for the log
+    std::string text;         // reply payload
+    std::string note;         // what happened, safe for the log
+    std::uint8_t status = 0;  // status byte of the reply header
   };
 
   // Handles one request (not discovery). `scale` multiplies the setup's times.

@@ -564,7 +564,7 @@ void Simulator::Impl::answer(Device& d, const sockaddr_in& from, const std::stri
     PadReply(a.text, f.oversizeReplyBytes);
     faults += " oversize";
   }
-  const std::uint8_t status = faulty ? f.status : 0;
+  const std::uint8_t status = faulty && f.status != 0 ? f.status : a.status;
   if (status != 0) faults += " status " + std::to_string(status);
   auto built = wire::BuildReplyDatagrams(a.text, status, setup.identifier, setup.replyDatagramPayload);
   const std::size_t count = built.size();

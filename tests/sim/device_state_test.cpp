@@ -72,21 +72,135 @@ TEST_F(DeviceStateTest, shouldKeepWrittenSettingsUntilApplied) {
   EXPECT_TRUE(device.pending().empty());
 }
 
-TEST_F(DeviceStateTest, shouldKeepValuesExactlyAndIgnoreReadOnlyKeys) {
-  send("9204:7000 : spaced \n7021 :forged\n4021 :Disable\n0001 :Den\n");
+// --- what a write takes ------------------------------------------------------
+
+// The settings a well-formed "9204:" request names, in its order.
+std::vector<std::pair<std::string, std::string>> LinesOf(const std::string& request) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (std::size_t pos = 5; pos < request.size();) {
+    const std::size_t end = request.find('\n', pos);
+    lines.emplace_back(request.substr(pos, 4), request.substr(pos + 6, end - pos - 6));
+    pos = end + 1;
+  }
+  return lines;
+}
+
+struct WriteCase {
+  const char* name;
+  std::string request;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class DeviceTakesWrite : public DeviceStateTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(DeviceTakesWrite, shouldKeepEveryValueExactlyAndUseItAfterApply) {
+  const auto answer = send(GetParam().request);
+  EXPECT_EQ(answer.text, "OK\r\n");
+  EXPECT_EQ(answer.status, 0);
   send("9201:\r\n");
-  EXPECT_EQ(get("7000"), " spaced ");
+  const auto lines = LinesOf(GetParam().request);
+  ASSERT_FALSE(lines.empty());
+  for (const auto& [key, value] : lines) EXPECT_EQ(get(key), value) << key;
+}
+
+// Requests as the wizard builds them: the thirteen wireless lines in their
+// order, or the address lines; integers in decimal, empty texts as empty values.
+INSTANTIATE_TEST_SUITE_P(
+    WizardRequests, DeviceTakesWrite,
+    ::testing::Values(
+        WriteCase{"wpaWithoutWepKeys",
+                  "9204:7000 :HomeNet\n7001 :10\n7003 :2\n7004 :32\n7005 :0\n7006 :\n7007 :\n"
+                  "7008 :\n7009 :\n7012 :1\n7018 :0\n7019 :skyvale-demo\n7022 :0\n"},
+        WriteCase{"openNetworkKeepsStoredWepKeys",
+                  "9204:7000 :CafeGuest\n7001 :61\n7003 :0\n7004 :0\n7005 :0\n"
+                  "7006 :c93ca31eca\n7007 :\n7008 :\n7009 :\n7012 :1\n7018 :3\n7019 :\n"
+                  "7022 :255\n"},
+        WriteCase{"wep128SharedKeyFourthKey",
+                  "9204:7000 :OldLink\n7001 :30\n7003 :1\n7004 :13\n7005 :3\n7006 :\n7007 :\n"
+                  "7008 :\n7009 :1C064922046D6517DFEF3B7EF3\n7012 :2\n7018 :0\n7019 :\n7022 :4\n"},
+        WriteCase{"ssidOfAnyBytesButLineEndsAndZero",
+                  std::string("9204:7000 : a:b\f\v\t\x7f\xff\xc3\xa9 \n7019 :pass :; word \n")},
+        WriteCase{"emptySsid", "9204:7000 :\n"},
+        WriteCase{"addressWithoutSecondAddress",
+                  "9204:0001 :\n4000 :192.168.1.5\n4002 :255.255.255.0\n4020 :Disable\n"},
+        WriteCase{"everyAddressLine",
+                  "9204:0001 :Upstairs\n4000 :10.0.0.9\n4001 :0.0.0.0\n4002 :255.255.0.0\n"
+                  "4020 :Enable\n"},
+        WriteCase{"leadingZerosAndExtremes",
+                  "9204:4000 :010.000.255.1\n4020 :Disable\n7022 :000\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceStateTest, shouldTakeButIgnoreReadOnlyKeys) {
+  const auto answer = send("9204:7021 :forged\n4021 :Disable\n0001 :Den\n");
+  EXPECT_EQ(answer.status, 0);
+  send("9201:\r\n");
   EXPECT_EQ(get("7021"), "");
   EXPECT_EQ(get("4021"), "Enable");
   EXPECT_EQ(get("0001"), "Den");
   EXPECT_EQ(device.name(), "Den");
 }
 
-TEST_F(DeviceStateTest, shouldRefuseLinesWithoutAKey) {
-  const auto answer = send("9204:7000 :Open\nbogus line\n");
+class DeviceRefusesWrite : public DeviceStateTest,
+                           public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(DeviceRefusesWrite, shouldRefuseTheWholeRequestAndKeepWhatWasKeptBefore) {
+  ASSERT_EQ(send("9204:7000 :Wpa\n7019 :correct horse\n").status, 0);
+  const Settings keptBefore = device.pending();
+  const Settings inUseBefore = device.setup().settings;
+
+  const auto answer = send(GetParam().request);
   EXPECT_EQ(answer.text, "ERROR\r\n");
-  EXPECT_EQ(device.pending().at("7000"), "Open");
+  EXPECT_EQ(answer.status, kRefusedStatus);
+  EXPECT_NE(answer.note.find("refused"), std::string::npos) << answer.note;
+  EXPECT_EQ(answer.note.find("secret-ish"), std::string::npos) << "no value in the log";
+  EXPECT_EQ(device.pending(), keptBefore);
+  EXPECT_EQ(device.setup().settings, inUseBefore);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, DeviceRefusesWrite,
+    ::testing::Values(
+        WriteCase{"noLines", "9204:"},
+        WriteCase{"lastLineWithoutLineFeed", "9204:7000 :Net\n7019 :secret-ish"},
+        WriteCase{"noBlankBeforeColon", "9204:7000 :Net\n7019:secret-ish\n"},
+        WriteCase{"twoBlanksBeforeColon", "9204:7000  :Net\n"},
+        WriteCase{"noColon", "9204:7000 Net\n"},
+        WriteCase{"threeDigitKey", "9204:700 :Net\n"},
+        WriteCase{"letterInKey", "9204:70a0 :Net\n"},
+        WriteCase{"emptyLine", "9204:7000 :Net\n\n"},
+        WriteCase{"crLfLineEnds", "9204:7000 :Net\r\n7003 :0\r\n"},
+        WriteCase{"carriageReturnInValue", "9204:7019 :secret-ish\rmore\n"},
+        WriteCase{"zeroByteInValue", std::string("9204:7019 :secret-ish\0more\n", 27)},
+        WriteCase{"unknownKey", "9204:7000 :Net\n7777 :x\n"},
+        WriteCase{"goodLineAfterABadOne", "9204:7003 :9\n7000 :Net\n7019 :secret-ish\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    OutOfRange, DeviceRefusesWrite,
+    ::testing::Values(
+        WriteCase{"securityThree", "9204:7000 :Net\n7003 :3\n"},
+        WriteCase{"securityNegative", "9204:7003 :-1\n"},
+        WriteCase{"securityEmpty", "9204:7003 :\n"},
+        WriteCase{"securityWithBlank", "9204:7003 : 1\n"},
+        WriteCase{"securityWithTrailingText", "9204:7003 :1x\n"},
+        WriteCase{"keyLengthTen", "9204:7004 :10\n"},
+        WriteCase{"keyLength64", "9204:7004 :64\n"},
+        WriteCase{"defaultKeyFour", "9204:7005 :4\n"},
+        WriteCase{"authZero", "9204:7012 :0\n"},
+        WriteCase{"authThree", "9204:7012 :3\n"},
+        WriteCase{"value7022Above255", "9204:7022 :256\n"},
+        WriteCase{"value7022NotANumber", "9204:7022 :abc\n"},
+        WriteCase{"addressThreeParts", "9204:4000 :192.168.1\n"},
+        WriteCase{"addressFiveParts", "9204:4000 :192.168.1.1.1\n"},
+        WriteCase{"addressPartAbove255", "9204:4000 :192.168.1.256\n"},
+        WriteCase{"addressPartOfFourDigits", "9204:4000 :192.168.1.0001\n"},
+        WriteCase{"addressEmptyPart", "9204:4000 :192..1.5\n"},
+        WriteCase{"addressTrailingDot", "9204:4000 :192.168.1.5.\n"},
+        WriteCase{"addressWithBlank", "9204:4000 : 192.168.1.5\n"},
+        WriteCase{"addressEmpty", "9204:4000 :\n"},
+        WriteCase{"secondAddressHostName", "9204:4001 :printer.example\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct JoinCase {
   const char* name;
@@ -186,7 +300,9 @@ TEST_P(DeviceDhcp, shouldGetAnAddressOnlyOverAnUpLinkFromAServerThatAnswers) {
   device.advance(now);
   EXPECT_EQ(get("4000"), c.address);
   EXPECT_EQ(get("4021"), c.serverFound);
-  if (std::string(c.serverFound) == "Enable") EXPECT_EQ(get("4002"), "255.255.255.0");
+  if (std::string(c.serverFound) == "Enable") {
+    EXPECT_EQ(get("4002"), "255.255.255.0");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

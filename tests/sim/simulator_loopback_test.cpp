@@ -147,9 +147,9 @@ TEST_F(SimulatorTest, shouldKeepTheRawRequestBytes) {
 }
 
 TEST_F(SimulatorTest, shouldReassembleAFragmentedRequest) {
-  // 13 lines with long values: more than two fragments of 384 bytes.
+  // Lines with long values: more than two fragments of 384 bytes.
   std::string payload = "9204:7000 :" + std::string(32, 'S') + "\n";
-  for (const char* key : {"7001", "7003", "7004", "7005", "7012", "7018", "7022"}) {
+  for (const char* key : {"0001", "7001", "7006", "7007", "7008", "7009", "7018"}) {
     payload += std::string(key) + " :" + std::string(100, '1') + "\n";
   }
   payload += "7019 :" + std::string(63, 'p') + "\n";
@@ -192,6 +192,30 @@ TEST_F(SimulatorTest, shouldDropMalformedDatagramsAndGoOnServing) {
   EXPECT_FALSE(answered());
   EXPECT_EQ(sim.malformedCount(), 3);
   EXPECT_NE(ask("GP1A2B3C", "9100:\r\n").find("0001 : Office"), std::string::npos);
+}
+
+TEST_F(SimulatorTest, shouldRefuseAMalformedWriteWithAStatusByteAndKeepNothing) {
+  ASSERT_EQ(ask("GP1A2B3C", "9204:7000 :HomeNet\n"), "OK\r\n");
+  const auto reply =
+      exchange("GP1A2B3C", "9204:7000 :Elsewhere\n7019 :correct horse\n7004 :10\n");
+  ASSERT_EQ(reply.size(), 1u);
+  EXPECT_EQ(reply[0][2], kRefusedStatus) << "status byte";
+  EXPECT_EQ(ReplyText(reply), "ERROR\r\n");
+  EXPECT_EQ(sim.pendingSettings("GP1A2B3C"), (Settings{{"7000", "HomeNet"}}));
+  ask("GP1A2B3C", "9201:\r\n");
+  EXPECT_EQ(sim.setting("GP1A2B3C", "7000"), "HomeNet");
+  EXPECT_EQ(sim.setting("GP1A2B3C", "7004"), "5");
+
+  sim.stop();  // every line is out
+  bool logged = false;
+  for (const auto& line : logLines()) {
+    EXPECT_EQ(line.find("correct horse"), std::string::npos) << line;
+    if (line.find("refused") != std::string::npos) {
+      logged = true;
+      EXPECT_NE(line.find("7004"), std::string::npos) << line;
+    }
+  }
+  EXPECT_TRUE(logged);
 }
 
 TEST_F(SimulatorTest, shouldSplitALongReplyIntoCountedDatagrams) {

@@ -62,6 +62,19 @@ inline constexpr std::size_t kMinIdentifierSize = 8;
 inline constexpr std::size_t kMaxIdentifierSize = kDiscoveryFieldSize;
 inline constexpr std::size_t kAddressSize = 8;
 
+// What a device takes from "9204:": one or more lines "KKKK :value" (four
+// digits, a blank, a colon, the value), each ended by a line feed, nothing
+// after the last one. Keys must be settings of the device (7021 and 4021 are
+// read-only: taken and ignored). A value may be empty and may hold any byte
+// but a carriage return, line feed or zero byte, except that 7003 must be 0,
+// 1 or 2; 7004 0, 5, 13 or 32; 7005 0 to 3; 7012 1 or 2; 7022 0 to 255 (plain
+// decimal digits); 4000 and 4001 a dotted IPv4 address (four numbers 0 to
+// 255 of one to three digits). Any other request is refused as a whole: the
+// reply is "ERROR\r\n" with status byte kRefusedStatus, and the settings kept
+// from earlier writes stay as they were. Clients take a non-zero status as a
+// failed attempt.
+inline constexpr std::uint8_t kRefusedStatus = 1;
+
 // Settings map: four-digit key text -> value text exactly as the device
 // reports it in a "9100:" reply ("Enable"/"Disable" for 4020 and 4021,
 // decimal text for the integer settings).
