@@ -1,5 +1,7 @@
 #include "qvrsim/config.h"
 
+#include "device.h"
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -83,7 +85,8 @@ Faults ParseFaults(const json& j, const std::string& path) {
   RequireObject(j, path,
                 {"silent", "status", "loseDatagram", "duplicateDatagram", "delayMs",
                  "oversizeReplyBytes", "commands", "faultyReplies", "silentDiscovery",
-                 "discoveryAnswers", "discoveryFault"});
+                 "discoveryAnswers", "discoveryFault", "linkNeverUp", "noDhcpServer",
+                 "addressTaken", "takenAddress", "refuseWrites"});
   Faults f;
   if (j.contains("silent")) f.silent = Flag(j["silent"], path + ".silent");
   if (j.contains("status")) {
@@ -128,6 +131,15 @@ Faults ParseFaults(const json& j, const std::string& path) {
       Fail(path + ".discoveryFault", "must be \"none\", \"wrong-prefix\" or \"truncated\"");
     }
   }
+  if (j.contains("linkNeverUp")) f.linkNeverUp = Flag(j["linkNeverUp"], path + ".linkNeverUp");
+  if (j.contains("noDhcpServer")) f.noDhcpServer = Flag(j["noDhcpServer"], path + ".noDhcpServer");
+  if (j.contains("takenAddress")) {
+    f.takenAddress = Text(j["takenAddress"], path + ".takenAddress");
+    if (!IsDottedAddress(f.takenAddress)) Fail(path + ".takenAddress", "must be a dotted IPv4 address");
+    f.addressTaken = true;
+  }
+  if (j.contains("addressTaken")) f.addressTaken = Flag(j["addressTaken"], path + ".addressTaken");
+  if (j.contains("refuseWrites")) f.refuseWrites = Flag(j["refuseWrites"], path + ".refuseWrites");
   return f;
 }
 

@@ -62,8 +62,8 @@ long long DecimalValue(const std::string& text) {
   return std::stoll(text);
 }
 
-// Four decimal numbers of one to three digits, each at most 255, separated by
-// dots.
+}  // namespace
+
 bool IsDottedAddress(const std::string& text) {
   int parts = 0;
   std::size_t pos = 0;
@@ -79,6 +79,8 @@ bool IsDottedAddress(const std::string& text) {
   }
   return parts == 4;
 }
+
+namespace {
 
 // Why the value cannot be taken for the key ("" when it can).
 std::string ValueRefusal(const std::string& key, const std::string& value) {
@@ -158,8 +160,9 @@ void DeviceState::advance(Clock::time_point now) {
   if (dhcpDoneAt_ && now >= *dhcpDoneAt_) {
     // The DHCP client asks until its time is over; a server can only answer
     // if the wireless link is up by then.
-    if (linkUp(*dhcpDoneAt_) && setup_.dhcp.serverAnswers) {
-      setup_.settings["4000"] = setup_.dhcp.offeredAddress;
+    const Faults& f = setup_.faults;
+    if (linkUp(*dhcpDoneAt_) && setup_.dhcp.serverAnswers && !f.noDhcpServer) {
+      setup_.settings["4000"] = f.addressTaken ? f.takenAddress : setup_.dhcp.offeredAddress;
       setup_.settings["4002"] = setup_.dhcp.offeredMask;
       setup_.settings["4021"] = "Enable";
     } else {
@@ -195,7 +198,7 @@ bool DeviceState::settingsMatchNetwork() const {
 }
 
 bool DeviceState::linkUp(Clock::time_point now) const {
-  return now >= linkReadyAt_ && settingsMatchNetwork();
+  return !setup_.faults.linkNeverUp && now >= linkReadyAt_ && settingsMatchNetwork();
 }
 
 std::string DeviceState::readSettings() const {
@@ -205,6 +208,7 @@ std::string DeviceState::readSettings() const {
 }
 
 DeviceState::Answer DeviceState::write(const std::string& payload) {
+  if (setup_.faults.refuseWrites) return {kError, "refused [fault: writes refused]", kRefusedStatus};
   const std::string refusal = WriteRefusal(payload, setup_.settings);
   if (!refusal.empty()) return {kError, "refused: " + refusal, kRefusedStatus};
   // Every line is "KKKK :value\n"; the first follows the colon of "9204:".
@@ -293,14 +297,19 @@ DeviceState::Answer DeviceState::handle(const std::string& command, const std::s
   }
   if (command == "9206") {
     dhcpDoneAt_ = now + Scaled(setup_.dhcp.delay, scale);
+    const Faults& f = setup_.faults;
     std::string note = "address requested";
     if (!setup_.dhcp.serverAnswers) note += " (no server)";
     if (!linkUp(now)) note += " (link down)";
+    if (f.linkNeverUp) note += " [fault: link never up]";
+    if (f.noDhcpServer) note += " [fault: no DHCP server]";
+    if (f.addressTaken) note += " [fault: offers taken address " + f.takenAddress + "]";
     return {kOk, note};
   }
   if (command == "9202") {
-    return linkUp(now) ? Answer{"connect ready\r\n", "connect ready"}
-                       : Answer{"not connected\r\n", "not connected"};
+    if (linkUp(now)) return {"connect ready\r\n", "connect ready"};
+    return {"not connected\r\n",
+            setup_.faults.linkNeverUp ? "not connected [fault: link never up]" : "not connected"};
   }
   if (command == "9020") return {statusReport(), ""};
   if (command == "9500") {

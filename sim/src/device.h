@@ -27,6 +27,9 @@ std::string LogValue(const std::string& key, const std::string& value);
 // names the line and key but never a value.
 std::string WriteRefusal(const std::string& payload, const Settings& known);
 
+// Four decimal numbers 0 to 255 of one to three digits, separated by dots.
+bool IsDottedAddress(const std::string& text);
+
 // The site survey text of a list of networks: records ended by a vertical
 // tab, six fields separated by form feeds.
 std::string SurveyText(const std::vector<SurveyNetwork>& networks);

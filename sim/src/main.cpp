@@ -130,6 +130,19 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 16));
   f->add_option("--discovery-fault", discoveryFault, "none, wrong-prefix or truncated")
       ->check(CLI::IsMember({"none", "wrong-prefix", "truncated"}));
+  // The device's own network and settings fail: the wizard's error paths.
+  std::string takenAddress;
+  f->add_flag("--fault-link-never-up", faults.linkNeverUp,
+              "the wireless link never comes up (9202 says \"not connected\")");
+  f->add_flag("--fault-no-dhcp-server", faults.noDhcpServer,
+              "no DHCP server answers address requests (4021 becomes Disable)");
+  f->add_flag("--fault-address-taken", faults.addressTaken,
+              "the DHCP server offers an address another host answers at (127.0.0.1)");
+  f->add_option("--fault-taken-address", takenAddress,
+                "like --fault-address-taken, offering this address")
+      ->check(CLI::ValidIPV4);
+  f->add_flag("--fault-refuse-writes", faults.refuseWrites,
+              "refuse every 9204 write (status 1, nothing kept)");
 
   CLI11_PARSE(app, argc, argv);
 
@@ -137,6 +150,10 @@ int main(int argc, char** argv) {
   faults.delay = std::chrono::milliseconds(delayMs);
   faults.oversizeReplyBytes = oversize;
   faults.commands.insert(faultCommands.begin(), faultCommands.end());
+  if (!takenAddress.empty()) {
+    faults.addressTaken = true;
+    faults.takenAddress = takenAddress;
+  }
   faults.discoveryFault = discoveryFault == "wrong-prefix" ? qvrsim::DiscoveryFault::WrongPrefix
                           : discoveryFault == "truncated"  ? qvrsim::DiscoveryFault::Truncated
                                                            : qvrsim::DiscoveryFault::None;

@@ -104,7 +104,54 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfig{"badSettingKey", R"({"devices": [{"identifier": "GP000001",
                                       "settings": {"700": "x"}}]})",
                   "settings.700"},
-        BadConfig{"negativeScale", R"({"timingScale": 0})", "timingScale"}),
+        BadConfig{"negativeScale", R"({"timingScale": 0})", "timingScale"},
+        BadConfig{"takenAddressNotDotted", R"({"devices": [{"identifier": "GP000001",
+                                              "faults": {"takenAddress": "localhost"}}]})",
+                  "faults.takenAddress"},
+        BadConfig{"switchNotAFlag", R"({"devices": [{"identifier": "GP000001",
+                                       "faults": {"linkNeverUp": 1}}]})",
+                  "faults.linkNeverUp"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SwitchConfig {
+  const char* name;
+  const char* faults;  // the "faults" member
+  bool linkNeverUp, noDhcpServer, addressTaken;
+  const char* takenAddress;
+  bool refuseWrites;
+};
+
+void PrintTo(const SwitchConfig& c, std::ostream* os) { *os << c.name; }
+
+class ParseSwitches : public ::testing::TestWithParam<SwitchConfig> {};
+
+TEST_P(ParseSwitches, shouldSetTheFailureSwitches) {
+  SimConfig config;
+  std::string error;
+  ASSERT_TRUE(ParseConfig(std::string(R"({"devices": [{"identifier": "GP000001", "faults": )") +
+                              GetParam().faults + "}]}",
+                          &config, &error))
+      << error;
+  const Faults& f = config.devices.at(0).faults;
+  EXPECT_EQ(f.linkNeverUp, GetParam().linkNeverUp);
+  EXPECT_EQ(f.noDhcpServer, GetParam().noDhcpServer);
+  EXPECT_EQ(f.addressTaken, GetParam().addressTaken);
+  EXPECT_EQ(f.takenAddress, GetParam().takenAddress);
+  EXPECT_EQ(f.refuseWrites, GetParam().refuseWrites);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseSwitches,
+    ::testing::Values(
+        SwitchConfig{"none", "{}", false, false, false, "127.0.0.1", false},
+        SwitchConfig{"all", R"({"linkNeverUp": true, "noDhcpServer": true, "addressTaken": true,
+                                "refuseWrites": true})",
+                     true, true, true, "127.0.0.1", true},
+        SwitchConfig{"takenAddressSwitchesOn", R"({"takenAddress": "192.168.1.5"})", false, false,
+                     true, "192.168.1.5", false},
+        SwitchConfig{"takenAddressKeptOff",
+                     R"({"takenAddress": "192.168.1.5", "addressTaken": false})", false, false,
+                     false, "192.168.1.5", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParseConfig, shouldTakeALongIdentifierAndNameTheDeviceAfterItsFirstDigits) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -336,6 +337,74 @@ TEST_F(DeviceStateTest, shouldAbandonAnAddressRequestWhenNewWirelessSettingsAreA
   now += 2s;
   device.advance(now);
   EXPECT_EQ(get("4000"), "192.168.1.120") << "a new request over the new link";
+}
+
+// --- switches for the wizard's error paths ----------------------------------
+
+struct SwitchCase {
+  const char* name;
+  std::function<void(Faults&)> set;
+  const char* link;         // "9202:" reply after the join time
+  const char* address;      // 4000 once an address request is decided
+  const char* serverFound;  // 4021 then
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+
+class DeviceSwitch : public DeviceStateTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(DeviceSwitch, shouldFailTheStepTheWizardWaitsFor) {
+  GetParam().set(device.setup().faults);
+  ASSERT_EQ(send("9204:7000 :Open\n7003 :0\n").status, 0);
+  send("9201:\r\n");
+  now += 4001ms;
+  EXPECT_EQ(send("9202:\r\n").text, GetParam().link);
+  send("9206:\r\n");
+  now += 2000ms;
+  device.advance(now);
+  EXPECT_EQ(get("4000"), GetParam().address);
+  EXPECT_EQ(get("4021"), GetParam().serverFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceSwitch,
+    ::testing::Values(
+        SwitchCase{"none", [](Faults&) {}, "connect ready\r\n", "192.168.1.120", "Enable"},
+        SwitchCase{"linkNeverUp", [](Faults& f) { f.linkNeverUp = true; }, "not connected\r\n",
+                   "0.0.0.0", "Disable"},
+        SwitchCase{"noDhcpServer", [](Faults& f) { f.noDhcpServer = true; }, "connect ready\r\n",
+                   "0.0.0.0", "Disable"},
+        SwitchCase{"addressTaken", [](Faults& f) { f.addressTaken = true; }, "connect ready\r\n",
+                   "127.0.0.1", "Enable"},
+        SwitchCase{"addressTakenElsewhere",
+                   [](Faults& f) {
+                     f.addressTaken = true;
+                     f.takenAddress = "192.168.1.7";
+                   },
+                   "connect ready\r\n", "192.168.1.7", "Enable"},
+        SwitchCase{"takenAddressAloneIsOff", [](Faults& f) { f.takenAddress = "192.168.1.7"; },
+                   "connect ready\r\n", "192.168.1.120", "Enable"},
+        SwitchCase{"replyFaultsLeaveTheNetworkAlone",
+                   [](Faults& f) {
+                     f.status = 3;
+                     f.silent = true;
+                   },
+                   "connect ready\r\n", "192.168.1.120", "Enable"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceStateTest, shouldRefuseEveryWriteWhileTold) {
+  ASSERT_EQ(send("9204:7000 :Open\n").status, 0);
+  device.setup().faults.refuseWrites = true;
+  const auto answer = send("9204:7000 :Wpa\n7003 :2\n7019 :correct horse\n");
+  EXPECT_EQ(answer.text, "ERROR\r\n");
+  EXPECT_EQ(answer.status, kRefusedStatus);
+  EXPECT_EQ(device.pending(), (Settings{{"7000", "Open"}})) << "kept from before, nothing new";
+  EXPECT_EQ(send("9201:\r\n").text, "OK\r\n") << "applying is not writing";
+  EXPECT_EQ(get("7000"), "Open");
+
+  device.setup().faults.refuseWrites = false;
+  EXPECT_EQ(send("9204:7000 :Wpa\n").status, 0);
+  EXPECT_EQ(device.pending().at("7000"), "Wpa");
 }
 
 TEST_F(DeviceStateTest, shouldFillTheSurveyListAfterTheSurveyTime) {

@@ -152,7 +152,8 @@ TEST(SimProgram, shouldReadDevicesAndFaultsFromAJsonFile) {
     std::ofstream out(config);
     out << R"({"port": 0, "devices": [
       {"identifier": "GP111111", "name": "One", "faults": {"status": 5, "commands": ["9202"]}},
-      {"identifier": "GP222222", "name": "Two", "faults": {"silentDiscovery": true}}]})";
+      {"identifier": "GP222222", "name": "Two",
+       "faults": {"silentDiscovery": true, "refuseWrites": true}}]})";
   }
   SimProgram program({"--config", config.string()});
   const std::uint16_t port = program.port();
@@ -172,8 +173,70 @@ TEST(SimProgram, shouldReadDevicesAndFaultsFromAJsonFile) {
   EXPECT_EQ(reply[0][2], 5) << "status byte";
   for (const auto& d : RequestDatagrams("GP222222", "9202:\r\n")) peer.send(d);
   EXPECT_EQ(ReplyText(peer.receiveReply()), "not connected\r\n");
+  for (const auto& d : RequestDatagrams("GP222222", "9204:0001 :Renamed\n")) peer.send(d);
+  const auto refused = peer.receiveReply();
+  ASSERT_FALSE(refused.empty());
+  EXPECT_EQ(refused[0][2], 1) << "writes refused";
   EXPECT_EQ(program.terminate(), 0);
 }
+
+struct SwitchFlags {
+  const char* name;
+  std::vector<std::string> flags;
+  const char* link;         // the "9202:" reply
+  const char* address;      // 4000 after an address request
+  const char* serverFound;  // 4021 then
+  std::uint8_t writeStatus;
+};
+
+void PrintTo(const SwitchFlags& c, std::ostream* os) { *os << c.name; }
+
+class SimProgramSwitch : public ::testing::TestWithParam<SwitchFlags> {};
+
+TEST_P(SimProgramSwitch, shouldFailWhatTheFlagSays) {
+  // A device that is on the "Open" network from the start.
+  std::vector<std::string> args = {"--port", "0", "--timing-scale", "0.01", "--device-id",
+                                   "GP0A1B2C", "--set", "7000=Open", "--network",
+                                   "Open,001122334455,6,0,50", "--dhcp-delay-ms", "0"};
+  args.insert(args.end(), GetParam().flags.begin(), GetParam().flags.end());
+  SimProgram program(args);
+  const std::uint16_t port = program.port();
+  ASSERT_NE(port, 0) << program.errors();
+  UdpPeer peer(port);
+  const auto ask = [&](const std::string& payload) {
+    for (const auto& d : RequestDatagrams("GP0A1B2C", payload)) peer.send(d);
+    return peer.receiveReply();
+  };
+
+  EXPECT_EQ(ReplyText(ask("9202:\r\n")), GetParam().link);
+  ask("9206:\r\n");
+  const std::string settings = ReplyText(ask("9100:\r\n"));
+  EXPECT_NE(settings.find(std::string("4000 : ") + GetParam().address + "\r\n"), std::string::npos)
+      << settings;
+  EXPECT_NE(settings.find(std::string("4021 : ") + GetParam().serverFound + "\r\n"),
+            std::string::npos)
+      << settings;
+  const auto written = ask("9204:0001 :Renamed\n");
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(written[0][2], GetParam().writeStatus);
+  EXPECT_EQ(program.terminate(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimProgramSwitch,
+    ::testing::Values(
+        SwitchFlags{"none", {}, "connect ready\r\n", "192.168.1.120", "Enable", 0},
+        SwitchFlags{"linkNeverUp", {"--fault-link-never-up"}, "not connected\r\n", "192.168.0.1",
+                    "Disable", 0},
+        SwitchFlags{"noDhcpServer", {"--fault-no-dhcp-server"}, "connect ready\r\n",
+                    "192.168.0.1", "Disable", 0},
+        SwitchFlags{"addressTaken", {"--fault-address-taken"}, "connect ready\r\n", "127.0.0.1",
+                    "Enable", 0},
+        SwitchFlags{"takenAddress", {"--fault-taken-address", "192.168.1.250"},
+                    "connect ready\r\n", "192.168.1.250", "Enable", 0},
+        SwitchFlags{"refuseWrites", {"--fault-refuse-writes"}, "connect ready\r\n",
+                    "192.168.1.120", "Enable", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimProgram, shouldRefuseABadConfigurationWithExitCode2) {
   const fs::path config =

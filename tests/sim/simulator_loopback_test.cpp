@@ -218,6 +218,33 @@ TEST_F(SimulatorTest, shouldRefuseAMalformedWriteWithAStatusByteAndKeepNothing) 
   EXPECT_TRUE(logged);
 }
 
+TEST_F(SimulatorTest, shouldKeepTheLinkDownWhileToldAndJoinOnceTheSwitchIsOff) {
+  sim.updateDevice("GP1A2B3C", [](DeviceSetup& d) { d.joinTime = 0ms; });
+  Faults down;
+  down.linkNeverUp = true;
+  ASSERT_TRUE(sim.setFaults("GP1A2B3C", down));
+  ask("GP1A2B3C", "9204:7000 :HomeNet\n7003 :2\n7004 :32\n7019 :correct horse\n");
+  ask("GP1A2B3C", "9201:\r\n");
+  EXPECT_EQ(ask("GP1A2B3C", "9202:\r\n"), "not connected\r\n");
+  EXPECT_FALSE(sim.linkUp("GP1A2B3C"));
+
+  ASSERT_TRUE(sim.setFaults("GP1A2B3C", Faults{}));
+  EXPECT_EQ(ask("GP1A2B3C", "9202:\r\n"), "connect ready\r\n");
+  EXPECT_TRUE(sim.linkUp("GP1A2B3C"));
+}
+
+TEST_F(SimulatorTest, shouldRefuseWritesWithTheStatusByteWhileTold) {
+  Faults f;
+  f.refuseWrites = true;
+  sim.setFaults("GP1A2B3C", f);
+  const auto reply = exchange("GP1A2B3C", "9204:7000 :HomeNet\n");
+  ASSERT_EQ(reply.size(), 1u);
+  EXPECT_EQ(reply[0][2], kRefusedStatus);
+  EXPECT_EQ(sim.pendingSettings("GP1A2B3C"), Settings{});
+  EXPECT_EQ(exchange("GP1A2B3C", "9100:\r\n").front()[2], 0) << "reads still answered";
+  EXPECT_EQ(ask("GP00FFEE", "9204:7000 :HomeNet\n"), "OK\r\n") << "other devices still write";
+}
+
 TEST_F(SimulatorTest, shouldSplitALongReplyIntoCountedDatagrams) {
   sim.updateDevice("GP1A2B3C", [](DeviceSetup& d) { d.replyDatagramPayload = 100; });
   const auto datagrams = exchange("GP1A2B3C", "9100:\r\n");

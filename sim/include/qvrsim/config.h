@@ -20,12 +20,16 @@
 //                   "duplicateDatagram": 0, "delayMs": 0, "oversizeReplyBytes": 0,
 //                   "commands": ["9100"], "faultyReplies": -1,
 //                   "silentDiscovery": false, "discoveryAnswers": 1,
-//                   "discoveryFault": "none" | "wrong-prefix" | "truncated" } } ] }
+//                   "discoveryFault": "none" | "wrong-prefix" | "truncated",
+//                   "linkNeverUp": false, "noDhcpServer": false,
+//                   "addressTaken": false, "takenAddress": "127.0.0.1",
+//                   "refuseWrites": false } } ] }
 //
 // Every member but "identifier" ("GP" and 6 to 18 hex digits) may be left
 // out (defaults of DeviceSetup; the name defaults to "PS-" and the six digits
 // after "GP"). Two devices whose identifiers begin with the same eight bytes
-// are refused: requests could not tell them apart.
+// are refused: requests could not tell them apart. A "takenAddress" (a dotted
+// IPv4 address) switches "addressTaken" on unless that is given as false.
 // Unknown members are errors, so a misspelt name is not silently ignored.
 #pragma once
 

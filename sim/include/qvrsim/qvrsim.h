@@ -138,6 +138,10 @@ enum class DiscoveryFault {
 // command except discovery "9007") and, when `faultyReplies` is not negative,
 // only to that many replies; after them the device behaves again. Naming
 // "9007" in `commands` makes `silent` and `delay` apply to discovery too.
+//
+// The last group (linkNeverUp ... refuseWrites) makes the device's own
+// network or settings fail, for trying the wizard's error paths; those hold
+// for every request until changed with Simulator::setFaults.
 struct Faults {
   // --- discovery ("9007:") ---
   bool silentDiscovery = false;         // does not answer discovery at all
@@ -156,6 +160,29 @@ struct Faults {
   // 65535) with filler lines, e.g. kClientReplyArea + 1000 for a reply that
   // no client area can hold.
   std::size_t oversizeReplyBytes = 0;
+
+  // --- the device's network and settings (not filtered by `commands`) ---
+  // The wireless link never comes up, whatever the settings: "9202:" always
+  // answers "not connected", and an address request reaches no DHCP server
+  // (4000 stays, 4021 becomes "Disable"). The wizard gives up after 25
+  // questions and offers to go on without the link.
+  bool linkNeverUp = false;
+  // No DHCP server answers, as with DhcpBehaviour::serverAnswers false: an
+  // address request leaves 4000 as it is and sets 4021 "Disable". Over an up
+  // link the wizard then reports that it found no DHCP server.
+  bool noDhcpServer = false;
+  // The DHCP server offers `takenAddress`, an address another host already
+  // answers at, instead of DhcpBehaviour::offeredAddress. The default,
+  // 127.0.0.1, answers a ping on every machine. The wizard checks that the
+  // address lies in the network of one of the PC's adapters before it pings,
+  // so to reach its "address in use" message give an address that a host of
+  // that network answers at, such as the PC's own address. Setting a
+  // takenAddress in a config file or with a flag also sets addressTaken.
+  bool addressTaken = false;
+  std::string takenAddress = "127.0.0.1";
+  // Every "9204:" is refused: "ERROR\r\n" with status kRefusedStatus, and
+  // nothing of it is kept. The wizard's writes then fail after its retries.
+  bool refuseWrites = false;
 };
 
 // Everything that describes one simulated print server.
