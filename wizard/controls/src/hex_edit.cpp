@@ -23,7 +23,21 @@ void HexEdit::setUpperCase(bool on) {
 
 bool HexEdit::isAllowedChar(QChar c) {
   const char16_t u = c.unicode();
-  return u < 0x20 || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
+  return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
+}
+
+bool HexEdit::typesText(const QKeyEvent& event) {
+  // X11 gives Delete the text "\x7F", Backspace "\b", Return "\r" and Escape
+  // "\x1B": those keys edit or act and are never judged as typed characters.
+  // What is judged is exactly what QLineEdit would insert.
+  const QString text = event.text();
+  if (text.isEmpty()) return false;
+  const Qt::KeyboardModifiers mods = event.modifiers();
+  if (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier))
+    return false;  // shortcuts (Ctrl+V, Ctrl+C, ...)
+  const QChar c = text.front();
+  return c.isPrint() || c.category() == QChar::Other_Format ||
+         c.category() == QChar::Other_PrivateUse || c.isHighSurrogate();
 }
 
 void HexEdit::beep() {
@@ -32,12 +46,8 @@ void HexEdit::beep() {
 }
 
 void HexEdit::keyPressEvent(QKeyEvent* event) {
-  // Shortcuts (Ctrl+V, Ctrl+C, ...) and keys without text (arrows, Delete) are
-  // no typed characters; only the text a key would insert is checked.
-  const QString text = event->text();
-  const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-  if (!text.isEmpty() && !shortcut) {
-    for (QChar c : text) {
+  if (typesText(*event)) {
+    for (QChar c : event->text()) {
       if (!isAllowedChar(c)) {
         event->accept();
         beep();
