@@ -135,7 +135,9 @@ Faults ParseFaults(const json& j, const std::string& path) {
   if (j.contains("noDhcpServer")) f.noDhcpServer = Flag(j["noDhcpServer"], path + ".noDhcpServer");
   if (j.contains("takenAddress")) {
     f.takenAddress = Text(j["takenAddress"], path + ".takenAddress");
-    if (!IsDottedAddress(f.takenAddress)) Fail(path + ".takenAddress", "must be a dotted IPv4 address");
+    if (!IsDottedAddress(f.takenAddress)) {
+      Fail(path + ".takenAddress", "must be a dotted IPv4 address");
+    }
     f.addressTaken = true;
   }
   if (j.contains("addressTaken")) f.addressTaken = Flag(j["addressTaken"], path + ".addressTaken");

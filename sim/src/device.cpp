@@ -208,7 +208,9 @@ std::string DeviceState::readSettings() const {
 }
 
 DeviceState::Answer DeviceState::write(const std::string& payload) {
-  if (setup_.faults.refuseWrites) return {kError, "refused [fault: writes refused]", kRefusedStatus};
+  if (setup_.faults.refuseWrites) {
+    return {kError, "refused [fault: writes refused]", kRefusedStatus};
+  }
   const std::string refusal = WriteRefusal(payload, setup_.settings);
   if (!refusal.empty()) return {kError, "refused: " + refusal, kRefusedStatus};
   // Every line is "KKKK :value\n"; the first follows the colon of "9204:".

@@ -482,7 +482,8 @@ TEST_P(DeviceStatusReport, shouldEndEachPortsStatusWithACarriageReturn) {
   EXPECT_EQ(PortStatus(report, 2), GetParam().status2) << report;
   EXPECT_EQ(PortStatus(report, 3), std::nullopt) << "one STATE block per port";
   EXPECT_EQ(report.find('('), std::string::npos) << "nothing that would cut the search short";
-  for (std::size_t lf = report.find('\n'); lf != std::string::npos; lf = report.find('\n', lf + 1)) {
+  for (std::size_t lf = report.find('\n'); lf != std::string::npos;
+       lf = report.find('\n', lf + 1)) {
     ASSERT_GT(lf, 0u);
     EXPECT_EQ(report[lf - 1], '\r') << "every line ends with CR LF, at " << lf;
   }
