@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
+#include <wizard/controls/sort_header_ctrl.h>
+#include <wizard/controls/sort_list_ctrl.h>
 
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <memory>
-
-#include <wizard/controls/sort_header_ctrl.h>
-#include <wizard/controls/sort_list_ctrl.h>
 
 namespace {
 
@@ -85,8 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"123456789012345678901", "99999999999999999999", "7"},
                  true,
                  {"7", "99999999999999999999", "123456789012345678901"}},
-        SortCase{"percentIsText", {"9%", "85%", "100%"}, true, {"100%", "85%", "9%"}},
-        SortCase{"percentDescending", {"85%", "100%", "9%"}, false, {"9%", "85%", "100%"}},
+        SortCase{"percentAsNumbers", {"85%", "100%", "9%"}, true, {"9%", "85%", "100%"}},
+        SortCase{"percentStrongestFirst", {"9%", "85%", "100%"}, false, {"100%", "85%", "9%"}},
+        SortCase{"percentAndZero", {"0%", "10%", "7%"}, true, {"0%", "7%", "10%"}},
+        // The first row decides: a word there sorts the whole column as text.
+        SortCase{"percentAfterAWordIsText",
+                 {"n/a", "9%", "85%", "100%"},
+                 true,
+                 {"100%", "85%", "9%", "n/a"}},
         SortCase{"dates",
                  {"15/01/2007", "01/02/2006", "31/12/2005"},
                  true,
@@ -95,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"31/12/2005", "15/01/2007", "01/02/2006"},
                  false,
                  {"15/01/2007", "01/02/2006", "31/12/2005"}},
-        SortCase{"words", {"delta", "alpha", "charlie", "bravo"}, true,
+        SortCase{"words",
+                 {"delta", "alpha", "charlie", "bravo"},
+                 true,
                  {"alpha", "bravo", "charlie", "delta"}}),
     [](const testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
 
@@ -107,7 +114,10 @@ TEST(SortListCtrl, classifyChoosesTheComparison) {
   EXPECT_EQ(SortListCtrl::classify("12/03/04"), K::Text);
   EXPECT_EQ(SortListCtrl::classify("12-03-2004"), K::Text);
   EXPECT_EQ(SortListCtrl::classify("-5"), K::Text);
-  EXPECT_EQ(SortListCtrl::classify("72%"), K::Text);
+  EXPECT_EQ(SortListCtrl::classify("72%"), K::Numeric);
+  EXPECT_EQ(SortListCtrl::classify("100%"), K::Numeric);
+  for (const char* text : {"%", "7%%", "%7", "7 %", "-5%", "7.5%", "x7%"})
+    EXPECT_EQ(SortListCtrl::classify(text), K::Text) << text;
 }
 
 TEST(SortListCtrl, columnClicksToggleTheDirectionOfTheSameColumn) {
@@ -147,13 +157,13 @@ TEST(SortListCtrl, presetColumnSortsWithMinusOneAndFirstClickReverses) {
   list->addRow({"a", "", "1", "85%", "None"});
   list->addRow({"b", "", "6", "9%", "WEP"});
   list->addRow({"c", "", "11", "100%", "WPA-PSK"});
-  list->sort(-1, true);  // keeps column 3, descending
+  list->sort(-1, true);  // keeps column 3, descending: strongest first
   EXPECT_EQ(list->sortColumnIndex(), 3);
   EXPECT_FALSE(list->sortAscending());
-  EXPECT_EQ(Column(*list, 3), QStringList({"9%", "85%", "100%"}));
+  EXPECT_EQ(Column(*list, 3), QStringList({"100%", "85%", "9%"}));
   list->columnClicked(3);
   EXPECT_TRUE(list->sortAscending());
-  EXPECT_EQ(Column(*list, 3), QStringList({"100%", "85%", "9%"}));
+  EXPECT_EQ(Column(*list, 3), QStringList({"9%", "85%", "100%"}));
 }
 
 TEST(SortListCtrl, sortingKeepsTheSelectedRow) {
@@ -168,6 +178,17 @@ TEST(SortListCtrl, equalRowsKeepTheirOrder) {
   auto list = MakeList({{"1", "first"}, {"0", "x"}, {"1", "second"}, {"1", "third"}});
   list->sort(0, false);
   EXPECT_EQ(Column(*list, 1), QStringList({"first", "second", "third", "x"}));
+  list->sort(0, true);
+  EXPECT_EQ(Column(*list, 1), QStringList({"x", "first", "second", "third"}));
+}
+
+TEST(SortListCtrl, equalSignalsStayInTheOrderTheyWereAddedAfterAnotherSort) {
+  auto list = MakeList({{"Cafe", "85%"}, {"Home", "9%"}, {"Attic", "85%"}, {"Barn", "100%"}});
+  list->sort(0, true);  // by name: Attic, Barn, Cafe, Home
+  ASSERT_EQ(Column(*list, 0), QStringList({"Attic", "Barn", "Cafe", "Home"}));
+  list->sort(1, false);  // strongest first; the two 85% rows as they were added
+  EXPECT_EQ(Column(*list, 0), QStringList({"Barn", "Cafe", "Attic", "Home"}));
+  EXPECT_EQ(Column(*list, 1), QStringList({"100%", "85%", "85%", "9%"}));
 }
 
 TEST(SortListCtrl, arrowIsDrawnInTheSortedHeading) {
@@ -213,11 +234,12 @@ TEST_F(LayoutTest, widthsSurviveARestart) {
   // The value: section QVR4210-ListCtrls, key "1006", count then widths, LE.
   QSettings settings(file(), QSettings::IniFormat);
   const QByteArray value = settings.value("QVR4210-ListCtrls/1006").toByteArray();
-  const QByteArray expected("\x03\x00\x00\x00"  /* 3 columns */
-                            "\x49\x00\x00\x00"  /* 73 */
-                            "\x8c\x00\x00\x00"  /* 140 */
-                            "\x19\x00\x00\x00", /* 25 */
-                            16);
+  const QByteArray expected(
+      "\x03\x00\x00\x00"  /* 3 columns */
+      "\x49\x00\x00\x00"  /* 73 */
+      "\x8c\x00\x00\x00"  /* 140 */
+      "\x19\x00\x00\x00", /* 25 */
+      16);
   EXPECT_EQ(value, expected);
 }
 

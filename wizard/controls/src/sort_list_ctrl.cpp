@@ -12,15 +12,19 @@ namespace {
 // A row with its own copies of its column texts; sorting reads these.
 class RowItem : public QTreeWidgetItem {
  public:
-  explicit RowItem(QStringList texts) : QTreeWidgetItem(UserType), texts_(std::move(texts)) {
+  RowItem(QStringList texts, quint64 serial)
+      : QTreeWidgetItem(UserType), texts_(std::move(texts)), serial_(serial) {
     for (int i = 0; i < texts_.size(); ++i) setText(i, texts_[i]);
   }
   QString stored(int column) const {
     return column >= 0 && column < texts_.size() ? texts_[column] : QString();
   }
+  // Order of addition: rows that compare equal stay in it, whatever sorts came before.
+  quint64 serial() const { return serial_; }
 
  private:
   QStringList texts_;
+  quint64 serial_;
 };
 
 bool IsAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
@@ -67,6 +71,12 @@ bool IsDate(const QString& s) {
   for (int i : {0, 1, 3, 4, 6, 7, 8, 9})
     if (!IsAsciiDigit(s[i])) return false;
   return s[2] == QLatin1Char('/') && s[5] == QLatin1Char('/');
+}
+
+// Digits with one trailing percent sign ("85%", the signal column): a number.
+bool IsPercent(const QString& s) {
+  return s.size() >= 2 && s.back() == QLatin1Char('%') &&
+         std::all_of(s.begin(), s.end() - 1, IsAsciiDigit);
 }
 
 }  // namespace
@@ -120,7 +130,7 @@ bool SortListCtrl::setHeadings(const QString& headings) {
 int SortListCtrl::addRow(const QStringList& texts) {
   QStringList row = texts.mid(0, columnCount_);
   while (row.size() < columnCount_) row.append(QString());
-  addTopLevelItem(new RowItem(row));
+  addTopLevelItem(new RowItem(row, nextSerial_++));
   return topLevelItemCount() - 1;
 }
 
@@ -161,10 +171,12 @@ void SortListCtrl::sort(int column, bool ascending) {
   const QList<QTreeWidgetItem*> selected = selectedItems();
   QList<QTreeWidgetItem*> rows = invisibleRootItem()->takeChildren();
   const bool asc = ascending_;
-  std::stable_sort(rows.begin(), rows.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-    const QString ta = static_cast<RowItem*>(a)->stored(col);
-    const QString tb = static_cast<RowItem*>(b)->stored(col);
-    return asc ? compare(ta, tb, kind) < 0 : compare(tb, ta, kind) < 0;
+  std::sort(rows.begin(), rows.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+    const auto* ra = static_cast<RowItem*>(a);
+    const auto* rb = static_cast<RowItem*>(b);
+    const int c = compare(ra->stored(col), rb->stored(col), kind);
+    if (c != 0) return asc ? c < 0 : c > 0;
+    return ra->serial() < rb->serial();  // ties: the order the rows were added in
   });
   invisibleRootItem()->addChildren(rows);
   if (current)
@@ -174,6 +186,9 @@ void SortListCtrl::sort(int column, bool ascending) {
 
 SortListCtrl::CompareKind SortListCtrl::classify(const QString& text) {
   if (std::all_of(text.begin(), text.end(), IsAsciiDigit)) return CompareKind::Numeric;
+  // A signal strength sorted as text puts 9% above 100% in descending order;
+  // the user reads these as numbers, and so does the comparison.
+  if (IsPercent(text)) return CompareKind::Numeric;
   if (IsDate(text)) return CompareKind::Date;
   return CompareKind::Text;
 }
@@ -185,8 +200,9 @@ int SortListCtrl::compare(const QString& a, const QString& b, CompareKind kind) 
     case CompareKind::Date: {
       // dd/mm/yyyy: year, then month, then day.
       for (auto [from, length] : {std::pair{6, 4}, std::pair{3, 2}, std::pair{0, 2}}) {
-        const int c = CompareNumbers(QStringView(a).mid(std::min<qsizetype>(from, a.size()), length),
-                                     QStringView(b).mid(std::min<qsizetype>(from, b.size()), length));
+        const int c =
+            CompareNumbers(QStringView(a).mid(std::min<qsizetype>(from, a.size()), length),
+                           QStringView(b).mid(std::min<qsizetype>(from, b.size()), length));
         if (c != 0) return c;
       }
       return 0;

@@ -4,10 +4,12 @@
 //
 // Each row carries its own copy of its column texts; sorting reads those. The
 // comparison is chosen, once per sort, from the sort column's text in the list's
-// first row: digits only (an empty text counts) compares as whole numbers;
-// dd/mm/yyyy compares year, month, day; anything else compares with the
+// first row: digits only (an empty text counts) or digits with a trailing "%"
+// (a signal strength such as "85%") compare as whole numbers, by their leading
+// digits; dd/mm/yyyy compares year, month, day; anything else compares with the
 // locale's collation (QString::localeAwareCompare). Descending order reverses
-// it; rows that compare equal keep their order.
+// it; rows that compare equal keep the order in which they were added, in
+// either direction and whatever was sorted before.
 //
 // Column widths are saved under the settings group "QVR4210-ListCtrls", key =
 // the control ID in decimal, value = a byte array: int32 LE column count, then
@@ -89,4 +91,5 @@ class SortListCtrl : public QTreeWidget {
   bool ascending_ = true;
   int controlId_ = -1;
   QString settingsFile_;
+  quint64 nextSerial_ = 0;
 };
