@@ -1,5 +1,6 @@
 // Turns dialog templates into widgets.
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QComboBox>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,9 +19,11 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QValidator>
+#include <map>
 #include <vector>
 
 #include "resources/dialog_templates.h"
+#include "resources/template_radio_button.h"
 #include "resources/upper_case_validator.h"
 
 namespace {
@@ -101,7 +103,7 @@ QWidget* MakeDefault(const ControlTemplate& c, QWidget* parent) {
     case ControlKind::CheckBox:
       return new QCheckBox(parent);
     case ControlKind::RadioButton:
-      return new QRadioButton(parent);
+      return new TemplateRadioButton(parent);
     case ControlKind::GroupBox:
       return new TemplateGroupBox(parent);
     case ControlKind::Edit:
@@ -191,21 +193,23 @@ void ApplyStyle(const ControlTemplate& c, QWidget* w) {
                         : w->focusPolicy());
 }
 
-// Auto radio buttons: a click checks the button and clears the other radios of
-// its group, as Windows does; setChecked() changes only the one button, so a
-// page can clear every radio of a group.
-void LinkRadioGroups(const std::vector<std::pair<int, QRadioButton*>>& radios) {
+// Auto radio buttons: each template group is one exclusive button group, so
+// a click, an arrow key or an assistive technology's toggle checks one radio
+// and clears the others, and Tab stops once per group (at its checked radio).
+void LinkRadioGroups(QWidget* dialog, const std::vector<std::pair<int, QRadioButton*>>& radios) {
+  std::map<int, QButtonGroup*> groups;
   for (const auto& [group, radio] : radios) {
-    radio->setAutoExclusive(false);
-    std::vector<QPointer<QRadioButton>> others;
-    for (const auto& [g, r] : radios)
-      if (g == group && r != radio) others.emplace_back(r);
-    QObject::connect(radio, &QAbstractButton::clicked, radio, [radio, others] {
-      radio->setChecked(true);
-      for (const auto& other : others)
-        if (other) other->setChecked(false);
-    });
+    QButtonGroup*& buttons = groups[group];
+    if (!buttons) {
+      buttons = new QButtonGroup(dialog);
+      buttons->setObjectName(QStringLiteral("radioGroup%1").arg(group));
+      buttons->setExclusive(true);
+      QObject::connect(buttons, &QButtonGroup::buttonToggled, buttons,
+                       [buttons] { UpdateRadioTabStop(buttons); });
+    }
+    buttons->addButton(radio);
   }
+  for (const auto& [group, buttons] : groups) UpdateRadioTabStop(buttons);
 }
 
 }  // namespace
@@ -262,7 +266,7 @@ QWidget* PopulateDialog(const DialogTemplate& dlg, QWidget* dialog, const QFont&
     if (c.kind == ControlKind::GroupBox) groupBoxes.push_back(w);
     ++index;
   }
-  LinkRadioGroups(radios);
+  LinkRadioGroups(dialog, radios);
   // Group boxes frame other controls; keep them underneath so those stay visible
   // and clickable.
   for (auto it = groupBoxes.rbegin(); it != groupBoxes.rend(); ++it) (*it)->lower();

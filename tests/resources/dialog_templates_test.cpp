@@ -15,6 +15,7 @@
 #include <set>
 
 #include <resources/dialog_templates.h>
+#include <resources/template_radio_button.h>
 
 namespace {
 
@@ -302,7 +303,7 @@ TEST(BuildDialog, comboBoxItemsComeFromTheTemplate) {
   EXPECT_EQ(dialog->findChild<QComboBox*>("1092")->isEditable(), false);
 }
 
-TEST(BuildDialog, radioClickClearsItsGroupButSetCheckedTouchesOneButton) {
+TEST(BuildDialog, radioClickClearsItsGroupAndSetCheckCanClearAll) {
   QWidget parent;
   QWidget* dialog = BuildDialog(*FindDialogTemplate(142), &parent, DialogFont());
   QRadioButton* keys[4];
@@ -315,7 +316,7 @@ TEST(BuildDialog, radioClickClearsItsGroupButSetCheckedTouchesOneButton) {
   EXPECT_TRUE(keys[3]->isChecked());
   EXPECT_FALSE(keys[1]->isChecked());
   // A page may clear all four (a default key index outside 0..3).
-  keys[3]->setChecked(false);
+  SetCheck(keys[3], false);
   for (auto* k : keys) EXPECT_FALSE(k->isChecked());
   keys[0]->click();
   keys[0]->click();  // clicking a checked auto radio keeps it checked

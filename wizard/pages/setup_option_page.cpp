@@ -3,6 +3,7 @@
 
 #include <QRadioButton>
 #include <resources/dialog_templates.h>
+#include <resources/template_radio_button.h>
 
 #include "wizard/property_sheet.h"
 
@@ -26,8 +27,8 @@ bool SetupOptionPage::OnInitDialog() {
 
 bool SetupOptionPage::OnSetActive() {
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
-  if (auto* yes = ControlAs<QRadioButton>(IDC_YES)) yes->setChecked(State().firstTimeSetup);
-  if (auto* no = ControlAs<QRadioButton>(IDC_NO)) no->setChecked(!State().firstTimeSetup);
+  SetCheck(ControlAs<QRadioButton>(IDC_YES), State().firstTimeSetup);
+  SetCheck(ControlAs<QRadioButton>(IDC_NO), !State().firstTimeSetup);
   return true;
 }
 

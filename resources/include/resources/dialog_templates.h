@@ -16,11 +16,10 @@
 //   DefPushButton     QPushButton (DefPushButton sets setDefault(true))
 //   OwnerDrawButton   QPushButton, flat (the launcher replaces or paints it)
 //   CheckBox          QCheckBox
-//   RadioButton       QRadioButton with setAutoExclusive(false); a click checks
-//                     it and unchecks the other radios of its group (the run of
-//                     radios starting at one flagged Group), while
-//                     setChecked() touches only that button, as BM_SETCHECK
-//                     does. So a page can leave every radio unchecked.
+//   RadioButton       TemplateRadioButton (template_radio_button.h): the run
+//                     of radios starting at one flagged Group is one exclusive
+//                     QButtonGroup with one tab stop; SetCheck() is BM_SETCHECK
+//                     and can leave every radio of a group unchecked.
 //   GroupBox          QGroupBox with the text as title, lowered below its
 //                     siblings so the controls it frames stay clickable
 //   Edit, HexEdit     QLineEdit (Password -> echo mode Password, ReadOnly,
