@@ -1,9 +1,12 @@
 // Pictures rendered from the SVG sources in the Qt resource system.
 #include "resources/pictures.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPainter>
+#include <QScreen>
 #include <QSvgRenderer>
+#include <cmath>
 
 namespace {
 
@@ -60,6 +63,54 @@ QPixmap WizardBitmap(int id) {
 
 int BannerBitmapId(int dpiX, int dpiY) {
   return (dpiX == 120 && dpiX == dpiY) ? kBitmapBannerLarge : kBitmapBannerSmall;
+}
+
+ScreenResolution ResolutionOf(const QScreen* screen) {
+  if (!screen) return {};
+  return {screen->logicalDotsPerInchX(), screen->logicalDotsPerInchY(), screen->devicePixelRatio()};
+}
+
+int DeviceDotsPerInch(qreal logicalDpi, qreal devicePixelRatio) {
+  return static_cast<int>(std::lround(logicalDpi * devicePixelRatio));
+}
+
+int BannerBitmapId(const ScreenResolution& screen) {
+  return BannerBitmapId(DeviceDotsPerInch(screen.logicalDpiX, screen.devicePixelRatio),
+                        DeviceDotsPerInch(screen.logicalDpiY, screen.devicePixelRatio));
+}
+
+QPixmap BannerBitmap(const ScreenResolution& screen) {
+  const int id = BannerBitmapId(screen);
+  const qreal ratio = screen.devicePixelRatio > 0 ? screen.devicePixelRatio : 1;
+  // 131 is drawn for a 120-dpi display pixel for pixel; 132 is drawn for the
+  // logical pixels of any other, so it is rendered sharp at the ratio.
+  QSize pixels = WizardBitmapSize(id);
+  if (id == kBitmapBannerSmall) pixels = (QSizeF(pixels) * ratio).toSize();
+  const QImage image = Render(QStringLiteral(":/skyvale/pictures/%1.svg").arg(id), pixels);
+  if (image.isNull()) return QPixmap();
+  QPixmap pixmap = QPixmap::fromImage(image);
+  pixmap.setDevicePixelRatio(ratio);
+  return pixmap;
+}
+
+QString WizardBitmapDescription(int id) {
+  switch (id) {
+    case kBitmapBannerLarge:
+    case kBitmapBannerSmall:
+      return QCoreApplication::translate(
+          "Pictures", "Wireless USB Print Server, QVR4210 Installation Assistant");
+    case kBitmapPrintServer:
+      return QCoreApplication::translate(
+          "Pictures", "A computer connected by a network cable to the QVR4210 print server");
+    case kBitmapPrinterCable:
+      return QCoreApplication::translate(
+          "Pictures", "The QVR4210 print server connected to a USB printer by a USB cable");
+    case kBitmapPrinter:
+      return QCoreApplication::translate(
+          "Pictures", "A USB printer with its USB cable going to the QVR4210 print server");
+    default:
+      return QString();
+  }
 }
 
 QSize LauncherPictureSize(int id) { return Lookup(kLauncherSizes, id); }

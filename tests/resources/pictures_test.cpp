@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSet>
 
 #include <resources/pictures.h>
@@ -42,6 +44,68 @@ TEST(Pictures, bannerChoiceByDisplayResolution) {
   EXPECT_EQ(BannerBitmapId(96, 96), 132);
   EXPECT_EQ(BannerBitmapId(120, 96), 132);
   EXPECT_EQ(BannerBitmapId(96, 120), 132);
+}
+
+struct ScreenCase {
+  qreal dpiX, dpiY, ratio;
+  int banner;
+};
+
+TEST(Pictures, bannerChoiceByDevicePixelsPerInch) {
+  const ScreenCase cases[] = {
+      {96, 96, 1, 132},   {96, 96, 1.25, 131},  // 125 % through Qt's scaling
+      {120, 120, 1, 131},                       // 120 dpi without Qt's scaling
+      {96, 96, 1.5, 132}, {96, 96, 2, 132},    {120, 120, 1.25, 132},
+      {120, 96, 1, 132},  {96, 120, 1, 132},   {119.6, 120.4, 1, 131}};
+  for (const ScreenCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dpiX << "x" << c.dpiY << " at " << c.ratio);
+    EXPECT_EQ(BannerBitmapId(ScreenResolution{c.dpiX, c.dpiY, c.ratio}), c.banner);
+  }
+  EXPECT_EQ(DeviceDotsPerInch(96, 1.25), 120);
+  EXPECT_EQ(DeviceDotsPerInch(144, 1), 144);
+}
+
+TEST(Pictures, bannerIsRenderedForTheDevicePixels) {
+  const struct {
+    ScreenResolution screen;
+    QSize pixels;
+    QSizeF logical;
+  } cases[] = {{{96, 96, 1}, {650, 58}, {650, 58}},
+               {{96, 96, 1.25}, {866, 60}, {692.8, 48}},  // 131 pixel for pixel
+               {{96, 96, 2}, {1300, 116}, {650, 58}},     // 132 sharp at twice the pixels
+               {{120, 120, 1}, {866, 60}, {866, 60}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screen.devicePixelRatio);
+    const QPixmap banner = BannerBitmap(c.screen);
+    ASSERT_FALSE(banner.isNull());
+    EXPECT_EQ(banner.size(), c.pixels);
+    EXPECT_DOUBLE_EQ(banner.devicePixelRatio(), c.screen.devicePixelRatio);
+    EXPECT_NEAR(banner.deviceIndependentSize().width(), c.logical.width(), 0.01);
+    EXPECT_NEAR(banner.deviceIndependentSize().height(), c.logical.height(), 0.01);
+  }
+}
+
+// Run once as it is and once by CTest with QT_SCALE_FACTOR=1.25, the way a
+// desktop at 125 % reaches the program: the choice must see through Qt's scaling.
+TEST(ScreenBanner, primaryScreenGetsTheBannerForItsDevicePixels) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const qreal scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                          ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                          : 1.0;
+  const ScreenResolution resolution = ResolutionOf(screen);
+  EXPECT_DOUBLE_EQ(resolution.devicePixelRatio, screen->devicePixelRatio());
+  EXPECT_EQ(DeviceDotsPerInch(resolution.logicalDpiX, resolution.devicePixelRatio),
+            qRound(96 * scale));  // the offscreen screen is 96 dpi unscaled
+  EXPECT_EQ(BannerBitmapId(resolution), qFuzzyCompare(scale, 1.25) ? 131 : 132);
+}
+
+TEST(Pictures, everyWizardPictureIsDescribed) {
+  for (int id : {131, 132, 154, 155, 156})
+    EXPECT_FALSE(WizardBitmapDescription(id).isEmpty()) << id;
+  EXPECT_TRUE(WizardBitmapDescription(131).contains("Wireless USB Print Server"));
+  EXPECT_EQ(WizardBitmapDescription(131), WizardBitmapDescription(132));
+  EXPECT_TRUE(WizardBitmapDescription(157).isEmpty());
 }
 
 TEST(Pictures, launcherPicturesHaveTheirSizes) {

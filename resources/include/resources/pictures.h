@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QSize>
+#include <QString>
 
 // Wizard bitmaps.
 inline constexpr int kBitmapBannerLarge = 131;   // 866 x 60, for 120 x 120 dpi displays
@@ -25,6 +26,32 @@ QPixmap WizardBitmap(int id);
 // The banner resource for a display's logical dots per inch: 131 when both are
 // 120, else 132.
 int BannerBitmapId(int dpiX, int dpiY);
+
+// What a screen offers, as Qt reports it: its logical dots per inch and the
+// ratio of device pixels to logical ones.
+struct ScreenResolution {
+  qreal logicalDpiX = 96;
+  qreal logicalDpiY = 96;
+  qreal devicePixelRatio = 1;
+};
+class QScreen;
+ScreenResolution ResolutionOf(const QScreen* screen);  // 96 dpi at ratio 1 without a screen
+
+// The display's pixels per inch as the banner choice means them: device pixels
+// per logical inch. With Qt's high-DPI scaling a 120-dpi desktop (125 %) shows
+// as 96 logical dpi at a ratio of 1.25; without it, as 120 at a ratio of 1.
+// Either way this is 120. (The physical DPI from the monitor's size is another
+// thing: it does not follow the user's scaling and is often wrong.)
+int DeviceDotsPerInch(qreal logicalDpi, qreal devicePixelRatio);
+int BannerBitmapId(const ScreenResolution& screen);
+// The chosen banner, rendered so that one of its pixels is one device pixel
+// (131 at its 866 x 60) or, for 132, at its size in logical pixels times the
+// ratio; the pixmap carries the screen's device pixel ratio.
+QPixmap BannerBitmap(const ScreenResolution& screen);
+
+// What a picture shows, for assistive technologies (the banner: the title
+// painted on it); empty for an unknown ID.
+QString WizardBitmapDescription(int id);
 
 // Launcher pictures (a separate resource namespace: its 155 and 156 are not the
 // wizard's):
