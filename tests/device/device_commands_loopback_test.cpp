@@ -211,6 +211,9 @@ TEST_F(DeviceCommandsTest, shouldFindNetworksWithASiteSurvey) {
 TEST_F(DeviceCommandsTest, shouldObtainAnAddressOnRequest) {
   qvrsim::DeviceSetup server = Office();
   server.settings["4000"] = "0.0.0.0";
+  // Over a wireless link that is up: the open network it sees.
+  server.settings["7000"] = "CafeGuest";
+  server.settings["7003"] = "0";
   server.dhcp.offeredAddress = "192.168.1.120";
   StartWith({server});
 

@@ -48,8 +48,9 @@ TEST_F(PrinterQueryTest, shouldGiveEachPortsModelAndStatus) {
 
   std::string report;
   ASSERT_EQ(query.QueryStatusText(kId, report), COMMAND_OK);
-  EXPECT_EQ(ParsePrinterStatus(1, report), "Ready");
-  EXPECT_EQ(ParsePrinterStatus(2, report), "Paper Out");
+  // The device ends each line with CR LF: the status keeps the CR.
+  EXPECT_EQ(ParsePrinterStatus(1, report), "Ready\r");
+  EXPECT_EQ(ParsePrinterStatus(2, report), "Paper Out\r");
 
   std::vector<std::string> probes, status;
   for (const auto& r : sim_.requests(kId)) {

@@ -71,7 +71,7 @@ TEST_F(ExchangeTest, ReceivesA20000ByteReplyInFullSizedDatagrams) {
 TEST_F(ExchangeTest, SendsALongRequestInPiecesOf384Bytes) {
   StartWithDevice();
   std::string request = "9204:";
-  while (request.size() < 800) request += "7000 : HomeNet\r\n";
+  while (request.size() < 800) request += "7000 :HomeNet\n";
   ASSERT_EQ(Send(kId, request), PSI_OK);
   const auto requests = sim_.requests(kId);
   ASSERT_EQ(requests.size(), 1u);
