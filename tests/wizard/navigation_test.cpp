@@ -11,7 +11,7 @@ enum class Press { Next, Back };
 struct Move {
   const char* name;
   int from;
-  std::function<void(WizardState&, ScriptedDeviceWork&)> given;
+  std::function<void(WizardFixture&)> given;
   Press press;
   int to;
 };
@@ -22,19 +22,21 @@ void Path(bool firstTime, bool addPrinter, WizardState& s) {
 }
 
 std::vector<Move> Moves() {
-  auto first = [](WizardState& s, ScriptedDeviceWork&) { Path(true, true, s); };
-  auto add = [](WizardState& s, ScriptedDeviceWork&) { Path(false, true, s); };
-  auto change = [](WizardState& s, ScriptedDeviceWork&) { Path(false, false, s); };
+  // One print server found and selected, as the pages after detection find it.
+  auto first = [](WizardFixture& f) { Path(true, true, f.state), f.Connected(); };
+  auto add = [](WizardFixture& f) { Path(false, true, f.state), f.Connected(); };
+  auto change = [](WizardFixture& f) { Path(false, false, f.state), f.Connected(); };
   auto servers = [](int n, bool firstTime) {
-    return [=](WizardState& s, ScriptedDeviceWork& w) {
-      s.firstTimeSetup = firstTime;
-      w.Set(kDialogDetect, FindServers(n));
+    return [=](WizardFixture& f) {
+      f.state.firstTimeSetup = firstTime;
+      f.AddServers(n);
     };
   };
   auto listed = [](bool firstTime) {
-    return [=](WizardState& s, ScriptedDeviceWork&) {
-      s.firstTimeSetup = firstTime;
-      FindServers(2)(s, {});
+    return [=](WizardFixture& f) {
+      f.state.firstTimeSetup = firstTime;
+      f.AddServers(2);
+      f.Discover();
     };
   };
   return {
@@ -82,7 +84,7 @@ class Navigation : public WizardFixture, public ::testing::WithParamInterface<Mo
 
 TEST_P(Navigation, shouldGoWhereThePageTableSays) {
   const Move& move = GetParam();
-  move.given(state, work);
+  move.given(*this);
   OpenAt(move.from);
   // Pages with work on activation (survey, verification) finish it first.
   ASSERT_TRUE(WaitUntil([&] { return sheet->WizardButtons() != 0 && !WorkerRunner::AnyRunning(); }));
@@ -108,69 +110,6 @@ TEST_F(NavigationDetails, shouldStoreTheSetupOptionOnNextAndOnBack) {
   ASSERT_TRUE(Next());
   EXPECT_TRUE(state.firstTimeSetup);
   EXPECT_EQ(Current(), kIndexDetect);
-}
-
-TEST_F(NavigationDetails, shouldStayOnTheDetectionPageWhenNothingIsFound) {
-  work.Set(kDialogDetect, FindServers(0));
-  OpenAt(kIndexDetect);
-  ASSERT_TRUE(Next());
-  EXPECT_EQ(sheet->WizardButtons(), 0);  // buttons off while the worker runs
-  ASSERT_TRUE(WaitForButtons());
-  EXPECT_EQ(Current(), kIndexDetect);
-  ASSERT_EQ(messages.Count(), 1);
-  EXPECT_EQ(messages.Last().text, LoadResourceString(118));
-  EXPECT_EQ(messages.Last().caption, "Wireless USB Print Server");
-  EXPECT_EQ(messages.Last().icon, MessageIcon::Exclamation);
-}
-
-TEST_F(NavigationDetails, shouldSelectTheOnlyServerAndSkipTheList) {
-  work.Set(kDialogDetect, FindServers(1));
-  OpenAt(kIndexDetect);
-  ASSERT_TRUE(Next());
-  ASSERT_TRUE(WaitForPage(kIndexConnectPrinter));
-  EXPECT_EQ(state.selectedDeviceId, "GP000001");
-  EXPECT_EQ(state.selectedAddress, "192.168.1.10");
-}
-
-TEST_F(NavigationDetails, shouldPreselectTheSelectedServerInTheListAndTakeTheChosenOne) {
-  FindServers(3)(state, {});
-  state.selectedDeviceId = "GP000002";
-  OpenAt(kIndexServerList);
-  auto* list = ControlOf<QTreeWidget>(kIndexServerList, 1001);
-  ASSERT_NE(list, nullptr);
-  ASSERT_EQ(list->topLevelItemCount(), 3);
-  EXPECT_TRUE(list->topLevelItem(1)->isSelected());
-  EXPECT_EQ(list->topLevelItem(1)->text(1), "0A4D71000002");
-  list->clearSelection();
-  list->topLevelItem(2)->setSelected(true);
-  ASSERT_TRUE(Next());
-  EXPECT_EQ(Current(), kIndexConnectPrinter);
-  EXPECT_EQ(state.selectedDeviceId, "GP000003");
-  EXPECT_EQ(state.selectedAddress, "192.168.1.12");
-}
-
-TEST_F(NavigationDetails, shouldRefuseNextOnAnEmptyServerList) {
-  OpenAt(kIndexServerList);
-  ASSERT_TRUE(Next());
-  EXPECT_EQ(Current(), kIndexServerList);
-  ASSERT_EQ(messages.Count(), 1);
-  EXPECT_EQ(messages.Last().caption, "Skyvale");
-  EXPECT_EQ(messages.Last().text, LoadResourceString(118));
-}
-
-TEST_F(NavigationDetails, shouldStayWithMessage130WhenThePrinterQueryFails) {
-  for (auto [index, dialog] : {std::pair{kIndexConnectPrinter, kDialogConnectPrinter},
-                              std::pair{kIndexAddPrinter, kDialogAddPrinter}}) {
-    messages.Clear();
-    work.Set(dialog, [](WizardState&, std::stop_token) { return -1; });
-    OpenAt(index);
-    ASSERT_TRUE(Next());
-    EXPECT_EQ(Current(), index);
-    EXPECT_EQ(sheet->WizardButtons(), PSWIZB_BACK | PSWIZB_NEXT);
-    ASSERT_EQ(messages.Count(), 1);
-    EXPECT_EQ(messages.Last().text, LoadResourceString(130));
-    sheet.reset();
-  }
 }
 
 TEST_F(NavigationDetails, shouldAskAndCloseWhenTheLinkFailsAndTheUserSaysNo) {
@@ -225,8 +164,7 @@ TEST_F(NavigationDetails, shouldLeaveOnlyBackAfterAFailedVerification) {
 TEST_F(NavigationDetails, shouldSayPlainlyThatDeviceStepsAreNotAvailableYet) {
   UnavailableDeviceWork none;
   services.deviceWork = &none;
-  for (int index : {kIndexDetect, kIndexConnectPrinter, kIndexAddPrinter, kIndexNetwork,
-                    kIndexSecurity, kIndexAddress, kIndexVerify}) {
+  for (int index : {kIndexNetwork, kIndexSecurity, kIndexAddress, kIndexVerify}) {
     messages.Clear();
     OpenAt(index);
     ASSERT_TRUE(Next()) << index;

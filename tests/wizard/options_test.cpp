@@ -31,4 +31,21 @@ TEST(WizardOptions, shouldReadSimulateFromTheCommandLineOrTheEnvironment) {
   EXPECT_FALSE(error.isEmpty());
 }
 
+TEST(WizardOptions, shouldReadWhatTheSimulationOffers) {
+  WizardOptions options;
+  QString error;
+  ASSERT_TRUE(ParseWizardOptions({"skyvale", "--simulate"}, options, &error));
+  EXPECT_EQ(options.simulation.servers, 3);
+  EXPECT_FALSE(options.simulation.fixedAddress);
+  ASSERT_TRUE(ParseWizardOptions({"skyvale", "--simulate", "--servers", "1", "--fixed-address"},
+                                 options, &error));
+  EXPECT_EQ(options.simulation.servers, 1);
+  EXPECT_TRUE(options.simulation.fixedAddress);
+  for (const char* bad : {"0", "4", "two"}) {
+    WizardOptions refused;
+    EXPECT_FALSE(ParseWizardOptions({"skyvale", "--simulate", "--servers", bad}, refused, &error)) << bad;
+    EXPECT_EQ(error, "--servers takes 1, 2 or 3");
+  }
+}
+
 }  // namespace

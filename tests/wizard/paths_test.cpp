@@ -18,7 +18,7 @@ class WizardPaths : public WizardFixture, public ::testing::WithParamInterface<P
 
 TEST_P(WizardPaths, shouldVisitTheDialogsOfThePathInOrder) {
   const PathCase& c = GetParam();
-  work.Set(kDialogDetect, FindServers(c.servers));
+  AddServers(c.servers);
   Open();
   std::vector<int> visited{CurrentDialog()};
   QObject::connect(sheet.get(), &CPropertySheetEx2::activePageChanged, [&](int) {

@@ -29,7 +29,7 @@ class Simulation : public ::testing::Test {
 
 TEST_F(Simulation, shouldPointTheLibraryAtLoopbackAndBeFound) {
   std::string why;
-  auto simulator = StartBuiltInPrintServer(&why);
+  auto simulator = StartBuiltInPrintServer({}, &why);
   ASSERT_NE(simulator, nullptr) << why;
   const PsiSettings s = PSIGetSettings();
   EXPECT_EQ(s.udpPort, simulator->port());
@@ -64,6 +64,21 @@ TEST_F(Simulation, shouldLeaveThePcsNetworkAlone) {
   EXPECT_EQ(host->GetOsVersionCode(), 0);
   EXPECT_FALSE(host->IsXpSp2());
   EXPECT_TRUE(host->RenewAllLeases());
+
+  // Asked for, the stand-in adapter has a fixed address (the DHCP question).
+  auto fixed = MakeSimulatedHostNetwork({.servers = 1, .fixedAddress = true});
+  ASSERT_TRUE(fixed->RefreshAdapterList(adapters, error));
+  EXPECT_FALSE(hostnet::AllAdaptersUseDhcp(adapters));
+  EXPECT_TRUE(fixed->SwitchConnectionsToDhcp());
+}
+
+TEST_F(Simulation, shouldStartOneOrTwoPrintServers) {
+  for (int servers : {1, 2}) {
+    std::string why;
+    auto simulator = StartBuiltInPrintServer({.servers = servers}, &why);
+    ASSERT_NE(simulator, nullptr) << why;
+    EXPECT_EQ(simulator->deviceIds().size(), static_cast<std::size_t>(servers));
+  }
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-// A whole wizard sheet over fake services, driven as a user drives it.
+// A whole wizard sheet, driven as a user drives it: the PC's network and the
+// dialogs are fakes, the print servers are test print servers on 127.0.0.1
+// reached through the real protocol and device libraries.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +17,10 @@
 #include <QTreeWidget>
 #include <QTest>
 #include <hostnet/fake_host_network.h>
+#include <device/device_commands.h>
+#include <device/svpjlut.h>
 #include <psi/psi.h>
+#include <qvrsim/qvrsim.h>
 
 #include "wizard/file_dialog_service.h"
 #include "wizard/message_service.h"
@@ -40,11 +45,21 @@ inline bool WaitUntil(const std::function<bool()>& done,
 }
 
 class WizardFixture : public ::testing::Test {
- protected:
+ public:
+  // Worker intervals of a few milliseconds; a 40 s exchange deadline of 0.8 s.
+  static constexpr double kScale = 0.02;
+
   void SetUp() override {
-    PsiSettings settings = PSIGetSettings();
-    settings.timingScale = 0.01;  // worker intervals of a few milliseconds
+    sim.setTimingScale(kScale);
+    std::string error;
+    ASSERT_TRUE(sim.start(&error)) << error;
+    PsiSettings settings;
+    settings.udpPort = sim.port();
+    settings.broadcastAddress = "127.0.0.1";
+    settings.localAddresses = {"127.0.0.1"};
+    settings.timingScale = kScale;
     PSISetSettings(settings);
+    ASSERT_EQ(PSIInit(TRANSPORT_IP, 20), 0);
     MakePageStyle(state);
     state.startDirectory = "/media/cdrom";
     services.messages = &messages;
@@ -52,9 +67,48 @@ class WizardFixture : public ::testing::Test {
     services.programs = &programs;
     services.host = &host;
     services.deviceWork = &work;
+    services.printers = &printers;
     services.programPath = "/opt/skyvale/bin/skyvale";
   }
-  void TearDown() override { sheet.reset(); }
+  void TearDown() override {
+    sheet.reset();
+    PSICleanup();
+    sim.stop();
+    PSISetSettings(PsiSettings{});
+  }
+
+  // Adds print servers GP000001, GP000002, ... named PS-1, PS-2, ..., each
+  // with a printer on port 1 and port 2 empty. Returns their identifiers.
+  std::vector<std::string> AddServers(int count) {
+    std::vector<std::string> ids;
+    for (int i = 1; i <= count; ++i) {
+      auto server = qvrsim::DeviceSetup::make("GP00000" + std::to_string(i), "PS-" + std::to_string(i));
+      server.settings["4000"] = "192.168.1." + std::to_string(i + 9);
+      server.printers[0].present = true;
+      server.printers[0].model = "LaserWriter " + std::to_string(i);
+      EXPECT_TRUE(sim.addDevice(server));
+      ids.push_back(server.identifier);
+    }
+    return ids;
+  }
+  // The search a page would have made before: the found lists and the
+  // device table. With one server found it is selected, as detection does.
+  void Discover() {
+    ASSERT_TRUE(ListPrintServers(state.foundIds, state.foundNames, state.foundAddresses,
+                                 state.foundModels));
+    if (state.foundIds.size() == 1) {
+      state.selectedDeviceId = state.foundIds[0];
+      state.selectedAddress = state.foundAddresses[0];
+    }
+  }
+  // Servers added and found, the first one selected: a page in the middle of
+  // a path can talk to it.
+  void Connected(int count = 1) {
+    AddServers(count);
+    Discover();
+    state.selectedDeviceId = state.foundIds.at(0);
+    state.selectedAddress = state.foundAddresses.at(0);
+  }
 
   // Builds the sheet and shows it on its first page.
   void Open() {
@@ -74,6 +128,12 @@ class WizardFixture : public ::testing::Test {
   template <class T>
   T* ControlOf(int index, int id) const {
     return Page(index)->findChild<T*>(QString::number(id));
+  }
+
+  // A control of the current page.
+  template <class T>
+  T* Control(int id) const {
+    return ControlOf<T>(Current(), id);
   }
 
   // Clicks a sheet button the way a user can: only when it is shown and enabled.
@@ -105,26 +165,7 @@ class WizardFixture : public ::testing::Test {
   RecordingStarter programs;
   hostnet::FakeHostNetwork host;
   ScriptedDeviceWork work;
+  qvrsim::Simulator sim;
+  PrinterQuery printers{false};
   std::unique_ptr<CPropertySheetEx2> sheet;
 };
-
-// A detection that finds `count` print servers.
-inline ScriptedDeviceWork::Step FindServers(int count) {
-  return [count](WizardState& s, std::stop_token) {
-    s.foundIds.clear();
-    s.foundNames.clear();
-    s.foundAddresses.clear();
-    s.foundModels.clear();
-    for (int i = 0; i < count; ++i) {
-      s.foundIds.push_back("GP00000" + std::to_string(i + 1));
-      s.foundNames.push_back("PS-" + std::to_string(i + 1));
-      s.foundAddresses.push_back("192.168.1." + std::to_string(i + 10));
-      s.foundModels.push_back("QVR4210");
-    }
-    if (count == 1) {
-      s.selectedDeviceId = s.foundIds[0];
-      s.selectedAddress = s.foundAddresses[0];
-    }
-    return count > 0 ? 0 : -1;
-  };
-}

@@ -1,5 +1,6 @@
 // Add-a-printer page: the same instruction as the first-time printer page;
-// Next queries the printers and reads the settings (device work still to come).
+// Next queries the printers and reads the settings, so that the summary can
+// show them without the wireless pages.
 #include "pages/add_printer_page.h"
 
 #include "pages/printer_connection_page.h"
@@ -7,7 +8,7 @@
 #include <resources/dialog_templates.h>
 #include <resources/pictures.h>
 
-#include "wizard/pending_device_work.h"
+#include "wizard/printer_queries.h"
 #include "wizard/property_sheet.h"
 
 namespace {
@@ -30,7 +31,7 @@ bool AddPrinterPage::OnSetActive() {
 }
 
 int AddPrinterPage::OnWizardNext() {
-  return RunPrinterQueries() ? 0 : PAGE_STAY;
+  return RunPrinterQueries(QueryPrintersAndSettings, true) ? 0 : PAGE_STAY;
 }
 
 int AddPrinterPage::OnWizardBack() { return kDialogUpdate; }

@@ -15,6 +15,12 @@ class DetectionPage : public CPropertyPageEx {
   WorkerRunner* Runner() const { return runner_; }
 
  private:
+  // The DHCP question; false when the wizard is closing for a restart.
+  bool AskSwitchToDhcp();
   void OnDetectionEnded(int exitCode);
+  void ShowAdapterError(const std::string& errorText);
+
   WorkerRunner* runner_;
+  // The user agreed to leave a fixed address (any system but Windows 95/98/ME).
+  bool switchToDhcp_ = false;
 };

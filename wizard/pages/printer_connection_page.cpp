@@ -1,11 +1,11 @@
 // First-time printer page: "Power on your Printer and connect it"; Next asks
-// the print server for its printers (device work still to come).
+// the print server for its printers ("(null)" shown as "None").
 #include "pages/printer_connection_page.h"
 
 #include <resources/dialog_templates.h>
 #include <resources/pictures.h>
 
-#include "wizard/pending_device_work.h"
+#include "wizard/printer_queries.h"
 #include "wizard/property_sheet.h"
 
 namespace {
@@ -35,7 +35,12 @@ bool PrinterConnectionPage::OnSetActive() {
 }
 
 int PrinterConnectionPage::OnWizardNext() {
-  return RunPrinterQueries() ? kDialogPrinters : PAGE_STAY;
+  const bool queried = RunPrinterQueries(
+      [](WizardState& state, PrinterQuery& query) {
+        return QueryPrinters(state, query, PrinterQueryForm::kFirstTime);
+      },
+      false);
+  return queried ? kDialogPrinters : PAGE_STAY;
 }
 
 int PrinterConnectionPage::OnWizardBack() { return kDialogDetect; }

@@ -1,5 +1,5 @@
 // Print server list page: the print servers of the last search; the user
-// picks one, or searches again with Refresh (device work still to come).
+// picks one, or searches again with Refresh.
 #include "pages/server_list_page.h"
 
 #include <QProgressBar>
@@ -9,7 +9,8 @@
 #include <resources/string_table.h>
 
 #include "wizard/list_columns.h"
-#include "wizard/pending_device_work.h"
+#include "wizard/detection_work.h"
+#include "wizard/device_text.h"
 #include "wizard/property_sheet.h"
 
 namespace {
@@ -20,12 +21,6 @@ constexpr int IDC_DETECTING = 1060;
 constexpr int IDC_PROGRESS = 1061;
 constexpr int IDS_NOT_DETECTED = 118;
 constexpr std::chrono::milliseconds kRefreshInterval{600};
-
-// "0A4D71" and the device ID from its third character, upper case.
-QString MacAddressText(const std::string& deviceId) {
-  const std::string tail = deviceId.size() > 2 ? deviceId.substr(2) : std::string();
-  return (QStringLiteral("0A4D71") + QString::fromStdString(tail)).toUpper();
-}
 }  // namespace
 
 ServerListPage::ServerListPage(WizardContext context, QWidget* parent)
@@ -66,8 +61,8 @@ void ServerListPage::FillServerList() {
   for (std::size_t i = 0; i < state.foundNames.size(); ++i) {
     auto* row = new QTreeWidgetItem(list);
     const std::string id = i < state.foundIds.size() ? state.foundIds[i] : std::string();
-    row->setText(0, QString::fromStdString(state.foundNames[i]));
-    row->setText(1, MacAddressText(id));
+    row->setText(0, ShownDeviceText(state.foundNames[i]));
+    row->setText(1, QString::fromStdString(MacAddressText(id)));
     row->setText(2, QString::fromStdString(i < state.foundAddresses.size() ? state.foundAddresses[i]
                                                                            : std::string()));
     if (!selected && id == state.selectedDeviceId) selected = row;
@@ -103,19 +98,18 @@ int ServerListPage::OnWizardNext() {
 }
 
 void ServerListPage::OnRefresh() {
-  if (runner_->Running() || !DeviceWorkAvailable()) return;
+  if (runner_->Running()) return;
   runner_->SetSheet(Sheet());
   WorkerOptions options;
   options.interval = kRefreshInterval;
   options.step = 5;
   options.cap = 95;
   options.pauseAfter = kWorkerEndPause;
-  PendingDeviceWork* work = Services().deviceWork;
   WizardState* state = &State();
   if (QWidget* refresh = Control(IDC_REFRESH)) refresh->setEnabled(false);
   if (auto* list = ControlAs<QTreeWidget>(IDC_SERVERS)) list->clear();
   const bool started = runner_->Start(
-      [work, state](std::stop_token stop) { return work->Run(kDialogServerList, *state, stop); },
+      [state](std::stop_token stop) { return RefreshWorker(*state, stop); },
       options, [this](int code) { OnRefreshEnded(code); });
   if (started) {
     ShowControls({IDC_DETECTING, IDC_PROGRESS, IDC_GROUP}, true);

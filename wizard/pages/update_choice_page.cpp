@@ -1,11 +1,11 @@
 // Update page: add a printer, or change the wireless settings (which queries
-// the printers first; device work still to come).
+// the printers first and goes on to the region page).
 #include "pages/update_choice_page.h"
 
 #include <QRadioButton>
 #include <resources/dialog_templates.h>
 
-#include "wizard/pending_device_work.h"
+#include "wizard/printer_queries.h"
 #include "wizard/property_sheet.h"
 
 namespace {
@@ -37,7 +37,12 @@ int UpdateChoicePage::OnWizardNext() {
   auto* add = ControlAs<QRadioButton>(IDC_ADD_PRINTER);
   State().addPrinter = add && add->isChecked();
   if (State().addPrinter) return 0;  // the query happens on the add-a-printer page
-  return RunPrinterQueries() ? kDialogRegion : PAGE_STAY;
+  const bool queried = RunPrinterQueries(
+      [](WizardState& state, PrinterQuery& query) {
+        return QueryPrinters(state, query, PrinterQueryForm::kPlain);
+      },
+      true);
+  return queried ? kDialogRegion : PAGE_STAY;
 }
 
 int UpdateChoicePage::OnWizardBack() { return kDialogConnectPrinter; }

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include "wizard/device_text.h"
 #include "wizard/wizard_state.h"
 
 void SetReportColumns(QTreeWidget* list, const std::vector<std::pair<QString, int>>& columns) {
@@ -21,7 +22,7 @@ void FillPrinterRows(QTreeWidget* list, const WizardState& state) {
   for (int i = 0; i < 2; ++i) {
     auto* row = new QTreeWidgetItem(list);
     row->setText(0, QStringLiteral("LPT%1").arg(i + 1));
-    row->setText(1, QString::fromStdString(state.printerModel[static_cast<std::size_t>(i)]));
-    row->setText(2, QString::fromStdString(state.printerStatus[static_cast<std::size_t>(i)]));
+    row->setText(1, ShownDeviceText(state.printerModel[static_cast<std::size_t>(i)]));
+    row->setText(2, ShownStatusText(state.printerStatus[static_cast<std::size_t>(i)]));
   }
 }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include "wizard/off_window_work.h"
 #include "wizard/pending_device_work.h"
 #include "wizard/property_sheet.h"
 
@@ -86,19 +87,22 @@ bool CPropertyPageEx::DeviceWorkAvailable() {
   return false;
 }
 
-int CPropertyPageEx::RunDeviceWorkHere() {
+bool CPropertyPageEx::RunPrinterQueries(
+    const std::function<int(WizardState&, PrinterQuery&)>& query, bool enableOnSuccess) {
+  PrinterQuery* printers = Services().printers;
+  if (!printers) return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const int code = Services().deviceWork->Run(dialogId_, State(), std::stop_token());
-  QApplication::restoreOverrideCursor();
-  return code;
-}
-
-bool CPropertyPageEx::RunPrinterQueries() {
-  if (!DeviceWorkAvailable()) return false;
   SetWizardButtons(0);
-  const int code = RunDeviceWorkHere();
+  WizardState* state = &State();
+  const int code = RunOffWindowThread(
+      sheet_, [&query, state, printers](std::stop_token) { return query(*state, *printers); });
+  QApplication::restoreOverrideCursor();
+  if (sheet_ && sheet_->Closing()) return false;
+  if (code == 0) {
+    if (enableOnSuccess) SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+    return true;
+  }
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
-  if (code == 0) return true;
   constexpr int IDS_NO_ANSWER = 130;
   ShowMessage(PageMessage(LoadResourceString(IDS_NO_ANSWER), MessageIcon::Exclamation));
   return false;

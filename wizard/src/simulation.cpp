@@ -1,14 +1,20 @@
 #include "wizard/simulation.h"
 
+#include <algorithm>
+
 #include <hostnet/fake_host_network.h>
 #include <psi/psi.h>
 #include <qvrsim/qvrsim.h>
 
-std::unique_ptr<qvrsim::Simulator> StartBuiltInPrintServer(std::string* why) {
+std::unique_ptr<qvrsim::Simulator> StartBuiltInPrintServer(const SimulationOptions& options,
+                                                           std::string* why) {
   auto simulator = std::make_unique<qvrsim::Simulator>("127.0.0.1", 0);
   PsiSettings settings = PSIGetSettings();
   simulator->setTimingScale(settings.timingScale);
-  for (qvrsim::DeviceSetup& device : qvrsim::DemoDevices()) simulator->addDevice(std::move(device));
+  std::vector<qvrsim::DeviceSetup> devices = qvrsim::DemoDevices();
+  const auto wanted = static_cast<std::size_t>(std::max(1, options.servers));
+  if (devices.size() > wanted) devices.resize(wanted);
+  for (qvrsim::DeviceSetup& device : devices) simulator->addDevice(std::move(device));
   if (!simulator->start(why)) return nullptr;
   settings.udpPort = simulator->port();
   settings.broadcastAddress = "127.0.0.1";
@@ -17,11 +23,11 @@ std::unique_ptr<qvrsim::Simulator> StartBuiltInPrintServer(std::string* why) {
   return simulator;
 }
 
-std::unique_ptr<hostnet::HostNetwork> MakeSimulatedHostNetwork() {
+std::unique_ptr<hostnet::HostNetwork> MakeSimulatedHostNetwork(const SimulationOptions& options) {
   auto host = std::make_unique<hostnet::FakeHostNetwork>();
   hostnet::AdapterInfo adapter;
   adapter.name = "lo";
-  adapter.dhcpEnabled = true;
+  adapter.dhcpEnabled = !options.fixedAddress;
   adapter.ipAddress = "127.0.0.1";
   adapter.ipMask = "255.0.0.0";
   host->SetAdapters({adapter});

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QScreen>
+#include <device/svpjlut.h>
 #include <hostnet/firewall_control.h>
 #include <hostnet/linux_host_network.h>
 #include <psi/psi.h>
@@ -39,7 +40,16 @@ bool ParseWizardOptions(const QStringList& arguments, WizardOptions& options, QS
   QCommandLineOption render(QStringLiteral("render-pages"),
                             QStringLiteral("Save a picture of every page into <dir> and end."),
                             QStringLiteral("dir"));
+  QCommandLineOption servers(QStringLiteral("servers"),
+                             QStringLiteral("With --simulate: how many print servers answer, 1 "
+                                            "to 3 (default 3; 1 skips the list page)."),
+                             QStringLiteral("n"), QStringLiteral("3"));
+  QCommandLineOption fixedAddress(QStringLiteral("fixed-address"),
+                                  QStringLiteral("With --simulate: the simulated PC has a fixed "
+                                                 "address, so the DHCP question is asked."));
   parser.addOption(simulate);
+  parser.addOption(servers);
+  parser.addOption(fixedAddress);
   parser.addOption(render);
   // The launcher passes "2"; positional arguments carry no meaning here.
   parser.addPositionalArgument(QStringLiteral("mode"), QStringLiteral("ignored"), QStringLiteral("[2]"));
@@ -53,6 +63,14 @@ bool ParseWizardOptions(const QStringList& arguments, WizardOptions& options, QS
   }
   options.simulate = parser.isSet(simulate) || qEnvironmentVariable("SKYVALE_SIMULATE") == QLatin1String("1");
   options.renderPagesDir = parser.value(render);
+  bool number = false;
+  const int serverCount = parser.value(servers).toInt(&number);
+  if (!number || serverCount < 1 || serverCount > 3) {
+    if (error) *error = QStringLiteral("--servers takes 1, 2 or 3");
+    return false;
+  }
+  options.simulation.servers = serverCount;
+  options.simulation.fixedAddress = parser.isSet(fixedAddress);
   if (options.instanceName.isEmpty()) options.instanceName = InstanceServerName();
   return true;
 }
@@ -67,9 +85,9 @@ WizardApp::~WizardApp() {
   simulator_.reset();
 }
 
-bool WizardApp::StartSimulator() {
+bool WizardApp::StartSimulator(const SimulationOptions& options) {
   std::string why;
-  simulator_ = StartBuiltInPrintServer(&why);
+  simulator_ = StartBuiltInPrintServer(options, &why);
   if (!simulator_) std::fprintf(stderr, "skyvale: the test print server did not start: %s\n", why.c_str());
   return simulator_ != nullptr;
 }
@@ -84,7 +102,7 @@ bool WizardApp::InitInstance(const WizardOptions& options) {
   deviceWork_ = std::make_unique<UnavailableDeviceWork>();
   firewall_ = std::make_unique<hostnet::NoFirewallBackend>();
   if (options.simulate) {
-    host_ = MakeSimulatedHostNetwork();
+    host_ = MakeSimulatedHostNetwork(options.simulation);
   } else {
     hostnet::LinuxHostNetworkOptions hostOptions;
     hostOptions.timingScale = PSIGetSettings().timingScale;
@@ -95,6 +113,10 @@ bool WizardApp::InitInstance(const WizardOptions& options) {
   services_.programs = programs_.get();
   services_.host = host_.get();
   services_.deviceWork = deviceWork_.get();
+  // The program-wide printer query object ends the protocol library once more
+  // when it goes, at process end (a second PSICleanup does nothing).
+  printers_ = std::make_unique<PrinterQuery>(true);
+  services_.printers = printers_.get();
   services_.programPath = applicationFilePath().toStdString();
 
   if (!options.renderPagesDir.isEmpty()) {
@@ -135,7 +157,7 @@ bool WizardApp::InitInstance(const WizardOptions& options) {
   }
   const QPixmap banner = WizardBitmap(BannerBitmapId(dpiX, dpiY));
 
-  if (options.simulate && !StartSimulator()) {
+  if (options.simulate && !StartSimulator(options.simulation)) {
     exitCode_ = 1;
     return false;
   }

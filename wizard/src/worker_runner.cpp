@@ -34,6 +34,8 @@ bool WorkerRunner::Start(WorkerFunction work, const WorkerOptions& options,
   if (sheet_) sheet_->SetWizardButtons(0);
   if (bar_) bar_->setValue(0);
   thread_ = std::jthread([this, work = std::move(work)](std::stop_token stop) {
+    // A page that goes away must not wait out a forty-second exchange.
+    std::stop_callback cancel(stop, [] { PSIStopPending(); });
     int code = COMMAND_EXCEPTION;
     try {
       code = work(stop);

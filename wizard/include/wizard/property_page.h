@@ -3,6 +3,7 @@
 // long as the sheet, and gets the property page calls from the sheet.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include "wizard/wizard_context.h"
 
 class CPropertySheetEx2;
+class PrinterQuery;
 
 class CPropertyPageEx : public QWidget {
   Q_OBJECT
@@ -57,12 +59,13 @@ class CPropertyPageEx : public QWidget {
   // Whether this page's device work can run (PendingDeviceWork); when it
   // cannot, tells the user so and returns false.
   bool DeviceWorkAvailable();
-  // Runs this page's device work on the window thread under the wait cursor.
-  int RunDeviceWorkHere();
-  // The printer queries of the connection pages: runs the device work here
-  // with the buttons disabled; when it fails, says the print server did not
-  // answer. True when the page may move on.
-  bool RunPrinterQueries();
+  // The printer queries of the connection pages: `query` runs away from the
+  // window thread under the wait cursor, with the wizard buttons disabled.
+  // When it fails: Back and Next again and the "cannot detect" message.
+  // `enableOnSuccess`: Back and Next also after a success (the first-time
+  // page leaves them to the next page). True when the page may move on.
+  bool RunPrinterQueries(const std::function<int(WizardState&, PrinterQuery&)>& query,
+                         bool enableOnSuccess);
   // Shows or hides the controls with these IDs.
   void ShowControls(std::initializer_list<int> ids, bool show);
 

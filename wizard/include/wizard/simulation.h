@@ -14,13 +14,25 @@ namespace hostnet {
 class HostNetwork;
 }
 
+// What a simulated run offers, so that each branch of the wizard can be seen.
+struct SimulationOptions {
+  // How many demo print servers answer (at most all three): 1 skips the list
+  // page. The third has a ten-byte identifier.
+  int servers = 3;
+  // The PC's stand-in adapter has a fixed address, so the wizard asks
+  // whether to switch to DHCP (the answer changes nothing here).
+  bool fixedAddress = false;
+};
+
 // Starts the demo print servers on 127.0.0.1 with a port the system picks,
 // at the protocol library's timing scale, and points the protocol library at
 // them (udpPort, broadcastAddress 127.0.0.1, localAddresses {127.0.0.1}).
 // Null with the reason in *why when the simulator cannot start; the library's
 // settings are then unchanged.
-std::unique_ptr<qvrsim::Simulator> StartBuiltInPrintServer(std::string* why);
+std::unique_ptr<qvrsim::Simulator> StartBuiltInPrintServer(const SimulationOptions& options,
+                                                           std::string* why);
 
-// The PC's network while simulating: one loopback adapter on DHCP, switches
-// and lease renewals that succeed without doing anything, no host answering.
-std::unique_ptr<hostnet::HostNetwork> MakeSimulatedHostNetwork();
+// The PC's network while simulating: one loopback adapter (on DHCP unless
+// `options.fixedAddress`), switches and lease renewals that succeed without
+// doing anything, no host answering. This machine's adapters are never touched.
+std::unique_ptr<hostnet::HostNetwork> MakeSimulatedHostNetwork(const SimulationOptions& options = {});

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QString>
 
+#include "wizard/simulation.h"
 #include "wizard/wizard_context.h"
 
 // The services' own types are declared in wizard_context.h.
@@ -26,13 +27,16 @@ struct WizardOptions {
   // Run against a built-in test print server on loopback instead of the LAN
   // (--simulate, or SKYVALE_SIMULATE=1).
   bool simulate = false;
+  // What the simulation offers (--servers N, --fixed-address).
+  SimulationOptions simulation;
   // Write a picture of every page into this folder and end (--render-pages).
   QString renderPagesDir;
   // The single-instance name (the wizard's mutex name in the user's runtime folder).
   QString instanceName;
 };
 
-// Reads the command line (and SKYVALE_SIMULATE). Unknown options are errors.
+// Reads the command line (and SKYVALE_SIMULATE). Unknown options, and a
+// --servers count other than 1 to 3, are errors.
 bool ParseWizardOptions(const QStringList& arguments, WizardOptions& options, QString* error);
 
 class WizardApp : public QApplication {
@@ -55,7 +59,7 @@ class WizardApp : public QApplication {
   int ExitCode() const { return exitCode_; }
 
  private:
-  bool StartSimulator();
+  bool StartSimulator(const SimulationOptions& options);
 
   WizardState state_;
   WizardServices services_;
@@ -65,6 +69,7 @@ class WizardApp : public QApplication {
   std::unique_ptr<hostnet::HostNetwork> host_;
   std::unique_ptr<hostnet::FirewallBackend> firewall_;
   std::unique_ptr<PendingDeviceWork> deviceWork_;
+  std::unique_ptr<PrinterQuery> printers_;
   std::unique_ptr<qvrsim::Simulator> simulator_;
   InstanceServer* instance_ = nullptr;
   bool secondInstance_ = false;

@@ -9,6 +9,7 @@
 class MessageService;
 class FileDialogService;
 class PendingDeviceWork;
+class PrinterQuery;
 namespace porttool {
 class ProgramStarter;
 }
@@ -22,6 +23,8 @@ struct WizardServices {
   porttool::ProgramStarter* programs = nullptr;
   hostnet::HostNetwork* host = nullptr;
   PendingDeviceWork* deviceWork = nullptr;
+  // The program-wide printer query object of the connection pages.
+  PrinterQuery* printers = nullptr;
   // The wizard program's own path (the port tool is looked for beside it).
   std::string programPath;
 };
