@@ -99,3 +99,26 @@ TEST(BitmapStatic, textIsDrawnOnlyWhenThereIsSome) {
 }
 
 }  // namespace
+
+#include <QAccessible>
+
+namespace {
+
+TEST(BitmapStaticAccessibility, isAPictureNamedByWhatItShows) {
+  BitmapStatic picture;
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&picture);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->role(), QAccessible::Graphic);
+  EXPECT_TRUE(a->text(QAccessible::Name).isEmpty());  // nothing shown yet
+  ASSERT_TRUE(picture.loadBitmap(154));
+  EXPECT_EQ(a->text(QAccessible::Name), WizardBitmapDescription(154));
+  EXPECT_FALSE(picture.loadBitmap(999));  // the print server picture stays, and its name
+  EXPECT_EQ(a->text(QAccessible::Name), WizardBitmapDescription(154));
+  picture.setBitmap(TwoHalves(10, 10));  // a picture of unknown content: named by its text
+  picture.setText("&Status");
+  EXPECT_EQ(a->text(QAccessible::Name), "Status");
+  picture.setAccessibleName("Connection diagram");
+  EXPECT_EQ(a->text(QAccessible::Name), "Connection diagram");
+}
+
+}  // namespace

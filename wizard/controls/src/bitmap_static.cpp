@@ -1,14 +1,53 @@
 #include "wizard/controls/bitmap_static.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <mutex>
 
 #include <resources/pictures.h>
+
+namespace {
+
+// A picture to assistive technologies: role Graphic, named by what it shows.
+class BitmapStaticAccessible : public QAccessibleWidget {
+ public:
+  explicit BitmapStaticAccessible(QWidget* widget)
+      : QAccessibleWidget(widget, QAccessible::Graphic) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return static_cast<BitmapStatic*>(widget())->pictureName();
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.readOnly = true;
+    return s;
+  }
+};
+
+QAccessibleInterface* BitmapStaticFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("BitmapStatic") && object && object->isWidgetType())
+    return new BitmapStaticAccessible(static_cast<QWidget*>(object));
+  return nullptr;
+}
+
+}  // namespace
 
 BitmapStatic::BitmapStatic(QWidget* parent) : QWidget(parent) {
   // The widget paints every pixel itself (bitmap or button face).
   setAttribute(Qt::WA_OpaquePaintEvent);
+  static std::once_flag installed;
+  std::call_once(installed, [] { QAccessible::installFactory(BitmapStaticFactory); });
+}
+
+QString BitmapStatic::pictureName() const {
+  if (!accessibleName().isEmpty()) return accessibleName();
+  const QString described = shownId_ > 0 ? WizardBitmapDescription(shownId_) : QString();
+  if (!described.isEmpty()) return described;
+  return QString(text_).remove(QLatin1Char('&'));
 }
 
 bool BitmapStatic::loadBitmap(int resourceId) {
@@ -16,11 +55,13 @@ bool BitmapStatic::loadBitmap(int resourceId) {
   const QPixmap pixmap = WizardBitmap(resourceId);
   if (pixmap.isNull()) return false;
   setBitmap(pixmap);
+  shownId_ = resourceId;
   return true;
 }
 
 void BitmapStatic::setBitmap(const QPixmap& bitmap) {
   bitmap_ = bitmap;
+  shownId_ = -1;  // a picture from elsewhere: no description known
   update();
 }
 

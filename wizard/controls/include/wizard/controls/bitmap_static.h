@@ -3,6 +3,9 @@
 // button-face colour. A non-empty text is drawn on top, on one line, without
 // '&' mnemonics, aligned by the static's style: SS_CENTERIMAGE centres it
 // vertically, SS_CENTER horizontally, else SS_RIGHT aligns it right.
+//
+// To assistive technologies it is a picture (role Graphic) named by
+// pictureName().
 #pragma once
 
 #include <QPixmap>
@@ -38,6 +41,9 @@ class BitmapStatic : public QWidget {
   unsigned styleFlags() const { return style_; }
   // The alignment the text is drawn with (from the style flags).
   Qt::Alignment textAlignment() const;
+  // The name a screen reader gives the picture: the accessible name when one
+  // was set, else the description of the loaded wizard bitmap, else the text.
+  QString pictureName() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -46,6 +52,7 @@ class BitmapStatic : public QWidget {
  private:
   QPixmap bitmap_;
   int resourceId_ = -1;
+  int shownId_ = -1;  // the wizard bitmap on show, -1 for none or another picture
   QString text_;
   unsigned style_ = 0;
 };
