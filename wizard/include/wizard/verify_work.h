@@ -1,0 +1,2 @@
+// (being written) device work of a wireless page.
+#pragma once

@@ -1,0 +1,1 @@
+#include "wizard/save_work.h"

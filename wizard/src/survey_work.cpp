@@ -1,0 +1,1 @@
+#include "wizard/survey_work.h"

@@ -1,0 +1,1 @@
+#include "wizard/verify_work.h"
