@@ -1,8 +1,11 @@
 // The sheet's own rules: buttons, Finish caption, targets, closing, identify.
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <resources/dialog_templates.h>
+#include <resources/pictures.h>
 
 #include "wizard_fixture.h"
 
@@ -148,6 +151,88 @@ TEST_F(PropertySheet, shouldMakeTheFiveFontsOfThePages) {
   }
   EXPECT_EQ(s.pageBrush.color(), QColor(255, 255, 255));
   EXPECT_EQ(s.pageBrush.style(), Qt::SolidPattern);
+}
+
+TEST_F(PropertySheet, shouldSpanTheBannerAcrossTheSheet) {
+  Open();
+  const QPixmap picture = WizardBitmap(kBitmapBannerSmall);  // 650 x 58
+  sheet->SetHeaderBitmap(picture);
+  QApplication::processEvents();
+  QLabel* banner = sheet->Banner();
+  ASSERT_TRUE(banner->isVisible());
+  ASSERT_GT(sheet->width(), picture.width());
+  EXPECT_EQ(banner->width(), sheet->width());
+  EXPECT_EQ(banner->height(), picture.height());
+  const QImage drawn = banner->grab().toImage();
+  const QImage source = picture.toImage();
+  for (int y : {5, 30, 57}) {
+    // The picture from the left, then its last column carried on to the edge.
+    EXPECT_EQ(drawn.pixel(40, y), source.pixel(40, y)) << y;
+    EXPECT_EQ(drawn.pixel(sheet->width() - 1, y), source.pixel(picture.width() - 1, y)) << y;
+  }
+}
+
+TEST_F(PropertySheet, shouldScaleABannerWiderThanTheSheetToItsWidth) {
+  Open();
+  const int width = sheet->width();
+  const QPixmap wide = WizardBitmap(kBitmapBannerLarge);  // 866 x 60 at ratio 1
+  ASSERT_GT(wide.width(), width);
+  sheet->SetHeaderBitmap(wide);
+  QApplication::processEvents();
+  EXPECT_EQ(sheet->width(), width);  // the pages decide the width
+  EXPECT_EQ(sheet->Banner()->width(), width);
+  EXPECT_EQ(sheet->Banner()->height(), (60 * width + 865) / 866);
+}
+
+TEST_F(PropertySheet, shouldNameTheBannerByItsPaintedTitle) {
+  Open();
+  sheet->SetHeaderBitmap(WizardBitmap(kBitmapBannerSmall));
+  QAccessibleInterface* banner = QAccessible::queryAccessibleInterface(sheet->Banner());
+  ASSERT_NE(banner, nullptr);
+  EXPECT_EQ(banner->role(), QAccessible::Graphic);
+  EXPECT_TRUE(banner->text(QAccessible::Name).startsWith("Wireless USB Print Server"));
+}
+
+TEST_F(PropertySheet, shouldPutTheKeyboardOnThePagesFirstInputAfterEveryPageChange) {
+  state.firstTimeSetup = false;
+  Open();
+  // The welcome page takes no input: the focus waits on Next.
+  EXPECT_EQ(sheet->focusWidget(), sheet->NextButton());
+  ASSERT_TRUE(Next());
+  EXPECT_EQ(sheet->focusWidget(), ControlOf<QWidget>(1, 1008));  // the checked choice, "No"
+  for (int index = 0; index < sheet->GetPageCount(); ++index) {
+    sheet->SetActivePage(index);
+    QWidget* focus = sheet->focusWidget();
+    ASSERT_NE(focus, nullptr) << index;
+    EXPECT_TRUE(focus->isVisible() && focus->isEnabled()) << index;
+    EXPECT_EQ(qobject_cast<QLabel*>(focus), nullptr) << index;
+    QWidget* first = FirstInputControl(Page(index));
+    if (first) {
+      EXPECT_EQ(focus, first) << index;
+      EXPECT_TRUE(focus->focusPolicy() & Qt::TabFocus) << index;
+    } else if (sheet->WizardButtons() != 0) {
+      EXPECT_TRUE(qobject_cast<QPushButton*>(focus)) << index;
+    } else {
+      // Work in progress, every button disabled: the page itself, named by its title.
+      EXPECT_EQ(focus, Page(index)) << index;
+      EXPECT_EQ(Page(index)->accessibleName(), ControlOf<QLabel>(index, 1005)->text()) << index;
+    }
+  }
+}
+
+TEST_F(PropertySheet, shouldSkipHiddenAndDisabledControlsWhenChoosingTheFirstInput) {
+  QWidget page;
+  auto* hidden = new QLineEdit(&page);
+  auto* disabled = new QLineEdit(&page);
+  auto* label = new QLabel("Name:", &page);
+  auto* wanted = new QLineEdit(&page);
+  new QLineEdit(&page);
+  hidden->hide();
+  disabled->setEnabled(false);
+  label->setFocusPolicy(Qt::NoFocus);
+  EXPECT_EQ(FirstInputControl(&page), wanted);
+  wanted->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
+  EXPECT_NE(FirstInputControl(&page), wanted);
 }
 
 }  // namespace

@@ -4,12 +4,85 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QtMath>
+#include <resources/pictures.h>
 
 #include "wizard/property_page.h"
+
+namespace {
+
+// The header bitmap across the whole width of the sheet. The picture is drawn
+// at its own size from the left; to the right of it its last column of pixels
+// is carried on (the banners fade to white and end in a grey line), and a
+// sheet narrower than the picture shows it scaled down to the sheet's width.
+class SheetBanner : public QLabel {
+ public:
+  explicit SheetBanner(QWidget* parent) : QLabel(parent) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+
+  void SetPicture(const QPixmap& picture) {
+    picture_ = picture;
+    setPixmap(picture);  // a label with a pixmap is a Graphic to screen readers
+    updateGeometry();
+    update();
+  }
+
+  // No width of its own: the sheet's pages decide the width, the banner follows.
+  QSize sizeHint() const override { return QSize(0, heightForWidth(Natural().width())); }
+  QSize minimumSizeHint() const override { return QSize(0, 0); }
+  bool hasHeightForWidth() const override { return !picture_.isNull(); }
+  int heightForWidth(int width) const override {
+    const QSizeF natural = Natural();
+    if (natural.isEmpty()) return 0;
+    const qreal scale = width < natural.width() ? width / natural.width() : 1.0;
+    return qCeil(natural.height() * scale);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (picture_.isNull()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF natural = Natural();
+    if (width() < natural.width()) {
+      painter.drawPixmap(QRectF(0, 0, width(), heightForWidth(width())), picture_,
+                         QRectF(picture_.rect()));
+      return;
+    }
+    painter.drawPixmap(QRectF(QPointF(0, 0), natural), picture_, QRectF(picture_.rect()));
+    const QRectF lastColumn(picture_.width() - 1, 0, 1, picture_.height());
+    painter.drawPixmap(QRectF(natural.width(), 0, width() - natural.width(), natural.height()),
+                       picture_, lastColumn);
+  }
+
+ private:
+  QSizeF Natural() const { return picture_.deviceIndependentSize(); }
+
+  QPixmap picture_;
+};
+
+constexpr int kTitleControlId = 1005;  // every page's title static
+
+bool TakesInput(const QWidget* w, const QWidget* page) {
+  return page->isAncestorOf(w) && w->isVisibleTo(page) && w->isEnabled() &&
+         (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+}
+
+}  // namespace
+
+QWidget* FirstInputControl(QWidget* page) {
+  // The tab order is the order of the template; the first stop inside the page wins.
+  QWidget* w = page->nextInFocusChain();
+  for (int guard = 0; w && w != page && guard < 10000; ++guard, w = w->nextInFocusChain())
+    if (TakesInput(w, page)) return w;
+  return nullptr;
+}
 
 CPropertySheetEx2::CPropertySheetEx2(const QString& caption, QWidget* parent) : QDialog(parent) {
   setWindowTitle(caption);
@@ -20,8 +93,9 @@ CPropertySheetEx2::CPropertySheetEx2(const QString& caption, QWidget* parent) : 
   setPalette(palette);
   setAutoFillBackground(true);
 
-  banner_ = new QLabel(this);
+  banner_ = new SheetBanner(this);
   banner_->setObjectName(QStringLiteral("banner"));
+  banner_->setAccessibleName(WizardBitmapDescription(kBitmapBannerSmall));
   banner_->hide();
   stack_ = new QStackedWidget(this);
 
@@ -50,7 +124,7 @@ CPropertySheetEx2::CPropertySheetEx2(const QString& caption, QWidget* parent) : 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(banner_, 0, Qt::AlignLeft);
+  layout->addWidget(banner_);
   layout->addWidget(stack_);
   layout->addWidget(line);
   layout->addLayout(buttons);
@@ -94,8 +168,29 @@ bool CPropertySheetEx2::SetActivePage(int index) {
   page->EnsureInitialized();
   stack_->setCurrentWidget(page);
   page->OnSetActive();
+  FocusPage(page);
   emit activePageChanged(index);
   return true;
+}
+
+void CPropertySheetEx2::FocusPage(CPropertyPageEx* page) {
+  // Keyboard and screen reader users start on the page's first control that
+  // takes input; a page with none leaves them on the button that moves on,
+  // and while every button is disabled (work in progress) on the page itself,
+  // named by its title, never on a control of the page they left.
+  if (page->accessibleName().isEmpty())
+    if (auto* title = page->findChild<QLabel*>(QString::number(kTitleControlId)))
+      page->setAccessibleName(title->text());
+  QWidget* target = FirstInputControl(page);
+  if (!target) {
+    for (QPushButton* b : {finish_, next_, back_})
+      if (b->isVisibleTo(this) && b->isEnabled()) {
+        target = b;
+        break;
+      }
+  }
+  if (!target) target = page;
+  target->setFocus(Qt::TabFocusReason);
 }
 
 void CPropertySheetEx2::SetWizardButtons(int flags) {
@@ -121,8 +216,7 @@ void CPropertySheetEx2::RequestClose() {
 }
 
 void CPropertySheetEx2::SetHeaderBitmap(const QPixmap& bitmap) {
-  banner_->setPixmap(bitmap);
-  banner_->setFixedSize(bitmap.size());
+  static_cast<SheetBanner*>(banner_)->SetPicture(bitmap);
   banner_->setVisible(!bitmap.isNull());
 }
 

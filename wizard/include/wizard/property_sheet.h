@@ -10,6 +10,10 @@
 //  - OnSetActive runs on every activation; Finish asks OnWizardFinish.
 // There is no Cancel and no Help button; the close box ends the wizard on any
 // page. Back goes where the page says, never to a remembered history.
+// After every page change the keyboard focus is on the page's first control
+// that takes input (FirstInputControl), or on Finish/Next/Back when it has none.
+// The banner spans the sheet's width and is named for screen readers by the
+// title painted on it.
 #pragma once
 
 #include <vector>
@@ -34,6 +38,10 @@ inline constexpr int MSG_IDENTIFY_WIZARD = 0x9003;
 inline constexpr int ID_WIZBACK = 12323;
 inline constexpr int ID_WIZNEXT = 12324;
 inline constexpr int ID_WIZFINISH = 12325;
+
+// The first control of `page` in tab order that takes input now (visible,
+// enabled, a tab stop), or nullptr.
+QWidget* FirstInputControl(QWidget* page);
 
 class CPropertySheetEx2 : public QDialog {
   Q_OBJECT
@@ -65,8 +73,10 @@ class CPropertySheetEx2 : public QDialog {
   // MSG_IDENTIFY_WIZARD: the answer whatever the page or work in progress.
   int IdentifyWizard() const { return MSG_IDENTIFY_WIZARD; }
 
-  // The banner shown above the pages (the header bitmap).
+  // The banner shown above the pages (the header bitmap), across the sheet's
+  // width at the pixmap's size in logical pixels (its device pixel ratio counts).
   void SetHeaderBitmap(const QPixmap& bitmap);
+  QLabel* Banner() const { return banner_; }
 
   // What a press of the buttons does; the buttons call these.
   void PressBack();
@@ -88,6 +98,7 @@ class CPropertySheetEx2 : public QDialog {
  private:
   // Moves by a page handler's result: 0 neighbour (delta), -1 stay, else dialog ID.
   void Navigate(int result, int delta);
+  void FocusPage(CPropertyPageEx* page);
 
   std::vector<CPropertyPageEx*> pages_;
   int active_ = -1;
