@@ -150,12 +150,7 @@ bool WizardApp::InitInstance(const WizardOptions& options) {
   state_.regionCode = kFallbackRegionCode;
   MakePageStyle(state_);
 
-  int dpiX = 96, dpiY = 96;
-  if (QScreen* screen = primaryScreen()) {
-    dpiX = static_cast<int>(std::lround(screen->logicalDotsPerInchX()));
-    dpiY = static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
-  }
-  const QPixmap banner = WizardBitmap(BannerBitmapId(dpiX, dpiY));
+  const QPixmap banner = BannerBitmap(ResolutionOf(primaryScreen()));  // device pixels per inch
 
   if (options.simulate && !StartSimulator(options.simulation)) {
     exitCode_ = 1;
