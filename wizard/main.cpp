@@ -10,6 +10,10 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--render-pages", 14) == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
       qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  // Settings (the saved list column widths) live under ~/.config/Orvane/Skyvale.conf,
+  // not under "Unknown Organization".
+  QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+  QCoreApplication::setApplicationName(QStringLiteral("Skyvale"));
   WizardApp app(argc, argv);
   WizardOptions options;
   QString error;
