@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLockFile>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QWidget>
 
@@ -113,6 +114,91 @@ TEST_F(SingleInstance, shouldTakeOverASocketLeftByACrashedWizard) {
   EXPECT_EQ(ActivateRunningInstance(name), OtherInstance::None);
   InstanceServer first(name);
   EXPECT_TRUE(first.Listen());
+}
+
+// A place for the socket that cannot be used, and what else must be there.
+struct UnusableCase {
+  const char* name;
+  QString (*path)(const QString& base);  // from a fresh temporary folder
+  void (*prepare)(const QString& path);
+};
+
+void PrintTo(const UnusableCase& c, std::ostream* os) { *os << c.name; }
+
+class UnusableSocketPath : public ::testing::TestWithParam<UnusableCase> {
+ protected:
+  QTemporaryDir dir;
+};
+
+TEST_P(UnusableSocketPath, shouldStartAnywayAndSayWhy) {
+  ASSERT_TRUE(dir.isValid());
+  const UnusableCase& c = GetParam();
+  const QString name = c.path(dir.path());
+  if (c.prepare) c.prepare(name);
+  // Nothing answers there, so nothing says another wizard runs.
+  EXPECT_EQ(ActivateRunningInstance(name), OtherInstance::None);
+  InstanceServer first(name);
+  EXPECT_TRUE(first.Listen());
+  EXPECT_FALSE(first.Listening());
+  EXPECT_TRUE(first.SetupProblem().contains(name)) << first.SetupProblem().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UnusableSocketPath,
+    testing::Values(
+        UnusableCase{"missingFolder",
+                     [](const QString& base) { return base + QStringLiteral("/gone/skyvale"); },
+                     nullptr},
+        UnusableCase{"nameTooLongForASocket",
+                     [](const QString& base) {
+                       return base + QLatin1Char('/') + QString(120, QLatin1Char('n'));
+                     },
+                     nullptr},
+        UnusableCase{"aFolderInTheSocketsPlace",
+                     [](const QString& base) { return base + QStringLiteral("/skyvale"); },
+                     [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + "/inside")); }}),
+    [](const testing::TestParamInfo<UnusableCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SingleInstance, shouldKeepTheLockWhenOnlyTheListenerFailsSoASecondStartStillEnds) {
+  QTemporaryDir dir;
+  const QString longName = dir.path() + QLatin1Char('/') + QString(120, QLatin1Char('n'));
+  InstanceServer first(longName);
+  ASSERT_TRUE(first.Listen());
+  ASSERT_FALSE(first.Listening());
+  InstanceServer second(longName);
+  EXPECT_FALSE(second.Listen());  // the first wizard runs, listener or not
+  EXPECT_TRUE(second.SetupProblem().isEmpty());
+}
+
+TEST_F(SingleInstance, shouldTakeOverAnUnreadableLockThatNobodyAnswersFor) {
+  // A crash between creating the lock and writing it leaves an empty file.
+  QFile lock(name + QStringLiteral(".lock"));
+  ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+  lock.close();
+  InstanceServer first(name);
+  EXPECT_TRUE(first.Listen());
+  EXPECT_TRUE(first.Listening());
+  EXPECT_TRUE(first.SetupProblem().isEmpty()) << first.SetupProblem().toStdString();
+  QFile::remove(name + QStringLiteral(".lock"));
+}
+
+TEST_F(SingleInstance, shouldCountAnUnreadableLockAsAWizardWhenAPeerAnswers) {
+  QLocalServer peer;
+  ASSERT_TRUE(peer.listen(name));
+  QFile lock(name + QStringLiteral(".lock"));
+  ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+  lock.close();
+  InstanceServer second(name);
+  EXPECT_FALSE(second.Listen());
+  EXPECT_TRUE(QFile::exists(name + QStringLiteral(".lock")));  // not taken from it
+  QFile::remove(name + QStringLiteral(".lock"));
+}
+
+TEST_F(SingleInstance, shouldStartNormallyWithoutAProblemToReport) {
+  InstanceServer first(name);
+  ASSERT_TRUE(first.Listen());
+  EXPECT_TRUE(first.Listening());
+  EXPECT_TRUE(first.SetupProblem().isEmpty());
 }
 
 }  // namespace

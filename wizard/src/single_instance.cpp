@@ -1,6 +1,7 @@
 #include "wizard/single_instance.h"
 
 #include <QDataStream>
+#include <QDebug>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -26,6 +27,16 @@ bool ReadValue(QLocalSocket& socket, quint32& value, std::chrono::milliseconds t
   QByteArray bytes = socket.read(4);
   value = qFromLittleEndian<quint32>(bytes.constData());
   return true;
+}
+
+QString LockErrorText(QLockFile::LockError error) {
+  switch (error) {
+    case QLockFile::NoError: return QStringLiteral("no error");
+    case QLockFile::LockFailedError: return QStringLiteral("held by another process");
+    case QLockFile::PermissionError: return QStringLiteral("no permission to create it");
+    case QLockFile::UnknownError: break;
+  }
+  return QStringLiteral("the folder is missing or cannot be written");
 }
 
 }  // namespace
@@ -65,6 +76,8 @@ InstanceServer::InstanceServer(QString serverName, QObject* parent)
 InstanceServer::~InstanceServer() { server_->close(); }  // the lock goes with lock_
 
 bool InstanceServer::Listen() {
+  problem_.clear();
+  if (server_->isListening()) return true;
   // The lock plays the named mutex: of two wizards started at the same moment
   // only one gets it, so the other cannot remove the first one's socket
   // between its check and its listen. A lock left by a wizard that crashed is
@@ -73,23 +86,56 @@ bool InstanceServer::Listen() {
     lock_ = std::make_unique<QLockFile>(name_ + QStringLiteral(".lock"));
     lock_->setStaleLockTime(0);
   }
-  if (!lock_->isLocked() && !lock_->tryLock(0)) return false;
+  if (!lock_->isLocked() && !TakeLock()) return false;
   // Ask as well: with access options set, listening would silently replace the
   // socket of a live wizard instead of failing. A live wizard accepts the
   // connection; a socket left by one that crashed does not.
-  {
-    QLocalSocket probe;
-    probe.connectToServer(name_);
-    if (probe.waitForConnected(static_cast<int>(kIdentifyTimeout.count()))) {
-      lock_->unlock();
-      return false;
-    }
+  if (PeerAnswers()) {
+    if (lock_->isLocked()) lock_->unlock();
+    return false;
   }
   QLocalServer::removeServer(name_);
   if (server_->listen(name_)) return true;
-  lock_->unlock();
-  return false;
+  // Nobody else runs; only the listener could not be set up. The wizard starts
+  // all the same (keeping the lock, if it has it, so a second start still
+  // ends), and says why a second start will not find it.
+  NoteProblem(QStringLiteral("cannot listen on %1: %2").arg(name_, server_->errorString()));
+  return true;
 }
+
+bool InstanceServer::TakeLock() {
+  if (lock_->tryLock(0)) return true;
+  if (lock_->error() == QLockFile::LockFailedError) {
+    qint64 pid = 0;
+    QString host, application;
+    // A lock whose owner can be read is held by a live wizard (QLockFile
+    // already took over locks of processes that are gone): that wizard runs,
+    // or is starting and about to listen.
+    if (lock_->getLockInfo(&pid, &host, &application)) return false;
+    // A lock file nobody can read (cut short by a crash, or damaged) says
+    // nothing; only a peer that answers means another wizard.
+    if (PeerAnswers()) return false;
+    if (lock_->removeStaleLockFile() && lock_->tryLock(0)) return true;
+  }
+  NoteProblem(QStringLiteral("cannot take the instance lock %1.lock (%2)")
+                  .arg(name_, LockErrorText(lock_->error())));
+  return true;  // go on without the lock
+}
+
+bool InstanceServer::PeerAnswers() const {
+  QLocalSocket probe;
+  probe.connectToServer(name_);
+  return probe.waitForConnected(static_cast<int>(kIdentifyTimeout.count()));
+}
+
+void InstanceServer::NoteProblem(const QString& problem) {
+  if (!problem_.isEmpty()) problem_ += QStringLiteral("; ");
+  problem_ += problem;
+  qWarning().noquote() << "Single instance:" << problem
+                       << "- starting anyway; a second start will not find this wizard";
+}
+
+bool InstanceServer::Listening() const { return server_->isListening(); }
 
 void InstanceServer::SetWindow(QWidget* window, std::function<int()> identify) {
   window_ = window;

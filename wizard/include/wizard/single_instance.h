@@ -50,11 +50,17 @@ class InstanceServer : public QObject {
   explicit InstanceServer(QString serverName, QObject* parent = nullptr);
   ~InstanceServer() override;
 
-  // Starts listening. A socket left behind by a wizard that ended without
-  // cleaning up is removed first. False when another wizard holds the
-  // instance lock (<name>.lock), the name is taken by a live listener, or it
-  // cannot be used.
+  // Starts listening. False only when another wizard runs: a live process
+  // holds the instance lock (<name>.lock), or a live peer accepts connections
+  // on the name. A socket or an unreadable lock left behind by a wizard that
+  // ended without cleaning up is taken over. When the lock or the listener
+  // cannot be set up (a folder that is missing or cannot be written, a name
+  // too long for a socket, something else in the socket's place) the wizard
+  // starts all the same: true, Listening() false, and SetupProblem() (also
+  // written as a warning) says why.
   bool Listen();
+  bool Listening() const;
+  QString SetupProblem() const { return problem_; }
   // The window that answers MSG_IDENTIFY_WIZARD and comes to the front; until
   // it is set, identify requests get 0 (no window answered).
   void SetWindow(QWidget* window, std::function<int()> identify);
@@ -67,8 +73,14 @@ class InstanceServer : public QObject {
  private:
   void OnNewConnection();
   void OnReadyRead(QLocalSocket* socket);
+  // Takes the instance lock; false when another wizard holds it. Goes on
+  // (true, lock not held, problem noted) when no lock can be made.
+  bool TakeLock();
+  bool PeerAnswers() const;
+  void NoteProblem(const QString& problem);
 
   QString name_;
+  QString problem_;
   QLocalServer* server_ = nullptr;
   std::unique_ptr<QLockFile> lock_;  // held while this wizard is the running one
   QPointer<QWidget> window_;
