@@ -41,6 +41,13 @@ TEST(WizardOptions, shouldReadWhatTheSimulationOffers) {
                                  options, &error));
   EXPECT_EQ(options.simulation.servers, 1);
   EXPECT_TRUE(options.simulation.fixedAddress);
+  ASSERT_TRUE(ParseWizardOptions({"skyvale", "--simulate", "--fault", "link", "--fault", "address-taken"},
+                                 options, &error));
+  EXPECT_TRUE(options.simulation.linkNeverUp);
+  EXPECT_TRUE(options.simulation.addressTaken);
+  EXPECT_FALSE(options.simulation.refuseWrites);
+  WizardOptions unknown;
+  EXPECT_FALSE(ParseWizardOptions({"skyvale", "--simulate", "--fault", "bogus"}, unknown, &error));
   for (const char* bad : {"0", "4", "two"}) {
     WizardOptions refused;
     EXPECT_FALSE(ParseWizardOptions({"skyvale", "--simulate", "--servers", bad}, refused, &error)) << bad;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <device/device_commands.h>
 #include <hostnet/host_network.h>
 #include <psi/psi.h>
 #include <qvrsim/qvrsim.h>
@@ -59,7 +60,8 @@ TEST_F(Simulation, shouldLeaveThePcsNetworkAlone) {
   std::string error;
   ASSERT_TRUE(host->RefreshAdapterList(adapters, error));
   ASSERT_EQ(adapters.size(), 1u);
-  EXPECT_EQ(adapters[0].ipAddress, "127.0.0.1");
+  EXPECT_EQ(adapters[0].ipAddress, "192.168.1.10");
+  EXPECT_EQ(host->PingAddress(kSimulatedTakenAddress), hostnet::PingResult::NoReply);
   EXPECT_TRUE(hostnet::AllAdaptersUseDhcp(adapters));
   EXPECT_EQ(host->GetOsVersionCode(), 0);
   EXPECT_FALSE(host->IsXpSp2());
@@ -70,6 +72,27 @@ TEST_F(Simulation, shouldLeaveThePcsNetworkAlone) {
   ASSERT_TRUE(fixed->RefreshAdapterList(adapters, error));
   EXPECT_FALSE(hostnet::AllAdaptersUseDhcp(adapters));
   EXPECT_TRUE(fixed->SwitchConnectionsToDhcp());
+}
+
+TEST_F(Simulation, shouldSetUpTheFailureThatWasAskedFor) {
+  SimulationOptions options;
+  for (const char* name : {"link", "no-dhcp", "address-taken", "refuse-writes"})
+    ASSERT_TRUE(SetSimulatedFault(options, name)) << name;
+  EXPECT_FALSE(SetSimulatedFault(options, "bogus"));
+  std::string why;
+  auto simulator = StartBuiltInPrintServer(options, &why);
+  ASSERT_NE(simulator, nullptr) << why;
+  // The print servers carry the failures: a write is refused.
+  PSIInit(2, 20);
+  std::vector<std::string> ids, names, addresses, models;
+  ASSERT_TRUE(ListPrintServers(ids, names, addresses, models));
+  ASSERT_FALSE(ids.empty());
+  DeviceConfig config;
+  ASSERT_EQ(ReadDeviceConfig(ids[0], config), 0);
+  EXPECT_NE(WriteAddressConfig(ids[0], config), 0);
+  auto host = MakeSimulatedHostNetwork(options);
+  EXPECT_EQ(host->PingAddress(kSimulatedTakenAddress), hostnet::PingResult::Reply);
+  EXPECT_EQ(host->PingAddress(kSimulatedPcAddress), hostnet::PingResult::NoReply);
 }
 
 TEST_F(Simulation, shouldStartOneOrTwoPrintServers) {

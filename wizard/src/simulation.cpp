@@ -14,7 +14,16 @@ std::unique_ptr<qvrsim::Simulator> StartBuiltInPrintServer(const SimulationOptio
   std::vector<qvrsim::DeviceSetup> devices = qvrsim::DemoDevices();
   const auto wanted = static_cast<std::size_t>(std::max(1, options.servers));
   if (devices.size() > wanted) devices.resize(wanted);
-  for (qvrsim::DeviceSetup& device : devices) simulator->addDevice(std::move(device));
+  for (qvrsim::DeviceSetup& device : devices) {
+    device.faults.linkNeverUp = options.linkNeverUp;
+    device.faults.noDhcpServer = options.noDhcpServer;
+    device.faults.refuseWrites = options.refuseWrites;
+    if (options.addressTaken) {
+      device.faults.addressTaken = true;
+      device.faults.takenAddress = kSimulatedTakenAddress;
+    }
+    simulator->addDevice(std::move(device));
+  }
   if (!simulator->start(why)) return nullptr;
   settings.udpPort = simulator->port();
   settings.broadcastAddress = "127.0.0.1";
@@ -26,13 +35,23 @@ std::unique_ptr<qvrsim::Simulator> StartBuiltInPrintServer(const SimulationOptio
 std::unique_ptr<hostnet::HostNetwork> MakeSimulatedHostNetwork(const SimulationOptions& options) {
   auto host = std::make_unique<hostnet::FakeHostNetwork>();
   hostnet::AdapterInfo adapter;
-  adapter.name = "lo";
+  adapter.name = "eth0";
   adapter.dhcpEnabled = !options.fixedAddress;
-  adapter.ipAddress = "127.0.0.1";
-  adapter.ipMask = "255.0.0.0";
+  adapter.ipAddress = kSimulatedPcAddress;
+  adapter.ipMask = "255.255.255.0";
   host->SetAdapters({adapter});
   host->SetConnectionNames({"Loopback"});
   host->SetSwitchResult(true);
   host->SetRenewResult(true);
+  if (options.addressTaken) host->SetPingResult(kSimulatedTakenAddress, hostnet::PingResult::Reply);
   return host;
+}
+
+bool SetSimulatedFault(SimulationOptions& options, const std::string& name) {
+  if (name == "link") options.linkNeverUp = true;
+  else if (name == "no-dhcp") options.noDhcpServer = true;
+  else if (name == "address-taken") options.addressTaken = true;
+  else if (name == "refuse-writes") options.refuseWrites = true;
+  else return false;
+  return true;
 }

@@ -47,8 +47,14 @@ bool ParseWizardOptions(const QStringList& arguments, WizardOptions& options, QS
   QCommandLineOption fixedAddress(QStringLiteral("fixed-address"),
                                   QStringLiteral("With --simulate: the simulated PC has a fixed "
                                                  "address, so the DHCP question is asked."));
+  QCommandLineOption fault(QStringLiteral("fault"),
+                           QStringLiteral("With --simulate: a failure to walk through, one of "
+                                          "link, no-dhcp, address-taken, refuse-writes "
+                                          "(may be repeated)."),
+                           QStringLiteral("name"));
   parser.addOption(simulate);
   parser.addOption(servers);
+  parser.addOption(fault);
   parser.addOption(fixedAddress);
   parser.addOption(render);
   // The launcher passes "2"; positional arguments carry no meaning here.
@@ -71,6 +77,12 @@ bool ParseWizardOptions(const QStringList& arguments, WizardOptions& options, QS
   }
   options.simulation.servers = serverCount;
   options.simulation.fixedAddress = parser.isSet(fixedAddress);
+  for (const QString& name : parser.values(fault)) {
+    if (!SetSimulatedFault(options.simulation, name.toStdString())) {
+      if (error) *error = QStringLiteral("--fault takes link, no-dhcp, address-taken or refuse-writes");
+      return false;
+    }
+  }
   if (options.instanceName.isEmpty()) options.instanceName = InstanceServerName();
   return true;
 }

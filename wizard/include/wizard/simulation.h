@@ -22,7 +22,22 @@ struct SimulationOptions {
   // The PC's stand-in adapter has a fixed address, so the wizard asks
   // whether to switch to DHCP (the answer changes nothing here).
   bool fixedAddress = false;
+  // Failure branches to walk (--fault): the wireless link never comes up
+  // ("link"), no DHCP server answers ("no-dhcp"), the DHCP server offers
+  // an address another host answers at ("address-taken"), the print server
+  // refuses every write ("refuse-writes").
+  bool linkNeverUp = false;
+  bool noDhcpServer = false;
+  bool addressTaken = false;
+  bool refuseWrites = false;
 };
+
+// The simulated PC's adapter and the address another (simulated) host holds.
+inline constexpr const char* kSimulatedPcAddress = "192.168.1.10";
+inline constexpr const char* kSimulatedTakenAddress = "192.168.1.77";
+
+// Sets the failure named on the command line; false for an unknown name.
+bool SetSimulatedFault(SimulationOptions& options, const std::string& name);
 
 // Starts the demo print servers on 127.0.0.1 with a port the system picks,
 // at the protocol library's timing scale, and points the protocol library at
@@ -32,7 +47,8 @@ struct SimulationOptions {
 std::unique_ptr<qvrsim::Simulator> StartBuiltInPrintServer(const SimulationOptions& options,
                                                            std::string* why);
 
-// The PC's network while simulating: one loopback adapter (on DHCP unless
-// `options.fixedAddress`), switches and lease renewals that succeed without
-// doing anything, no host answering. This machine's adapters are never touched.
+// The PC's network while simulating: one adapter in the demo print servers'
+// network (192.168.1.10/24, on DHCP unless `options.fixedAddress`), switches
+// and lease renewals that succeed without doing anything, and only the taken
+// address answering ping. This machine's adapters are never touched.
 std::unique_ptr<hostnet::HostNetwork> MakeSimulatedHostNetwork(const SimulationOptions& options = {});
