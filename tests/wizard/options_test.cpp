@@ -31,6 +31,20 @@ TEST(WizardOptions, shouldReadSimulateFromTheCommandLineOrTheEnvironment) {
   EXPECT_FALSE(error.isEmpty());
 }
 
+TEST(WizardOptions, shouldQuitAfterTheFirstPageWhenAskedOnTheCommandLineOrTheEnvironment) {
+  qunsetenv("SKYVALE_QUIT_AFTER_FIRST_PAGE");
+  WizardOptions plain, flagged, byEnvironment;
+  QString error;
+  ASSERT_TRUE(ParseWizardOptions({"skyvale"}, plain, &error));
+  EXPECT_FALSE(plain.quitAfterFirstPage);
+  ASSERT_TRUE(ParseWizardOptions({"skyvale", "--quit-after-first-page"}, flagged, &error));
+  EXPECT_TRUE(flagged.quitAfterFirstPage);
+  qputenv("SKYVALE_QUIT_AFTER_FIRST_PAGE", "1");
+  ASSERT_TRUE(ParseWizardOptions({"skyvale"}, byEnvironment, &error));
+  EXPECT_TRUE(byEnvironment.quitAfterFirstPage);
+  qunsetenv("SKYVALE_QUIT_AFTER_FIRST_PAGE");
+}
+
 TEST(WizardOptions, shouldReadWhatTheSimulationOffers) {
   WizardOptions options;
   QString error;

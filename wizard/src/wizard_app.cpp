@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QScreen>
+#include <QTimer>
 #include <device/svpjlut.h>
 #include <hostnet/firewall_control.h>
 #include <hostnet/linux_host_network.h>
@@ -52,6 +53,11 @@ bool ParseWizardOptions(const QStringList& arguments, WizardOptions& options, QS
                                           "link, no-dhcp, address-taken, refuse-writes "
                                           "(may be repeated)."),
                            QStringLiteral("name"));
+  QCommandLineOption quitAfterFirstPage(QStringLiteral("quit-after-first-page"),
+                                        QStringLiteral("End once the first page is shown (also "
+                                                       "SKYVALE_QUIT_AFTER_FIRST_PAGE=1); for "
+                                                       "timing the start."));
+  parser.addOption(quitAfterFirstPage);
   parser.addOption(simulate);
   parser.addOption(servers);
   parser.addOption(fault);
@@ -69,6 +75,8 @@ bool ParseWizardOptions(const QStringList& arguments, WizardOptions& options, QS
   }
   options.simulate = parser.isSet(simulate) || qEnvironmentVariable("SKYVALE_SIMULATE") == QLatin1String("1");
   options.renderPagesDir = parser.value(render);
+  options.quitAfterFirstPage = parser.isSet(quitAfterFirstPage) ||
+                               qEnvironmentVariable("SKYVALE_QUIT_AFTER_FIRST_PAGE") == QLatin1String("1");
   bool number = false;
   const int serverCount = parser.value(servers).toInt(&number);
   if (!number || serverCount < 1 || serverCount > 3) {
@@ -175,6 +183,13 @@ bool WizardApp::InitInstance(const WizardOptions& options) {
 
   PSIInit(kPsiTransportMode, kPsiNetbiosTimeout);
   psiStarted_ = true;
+  if (options.quitAfterFirstPage) {
+    // Queued behind the show and its first paint.
+    QTimer::singleShot(0, sheet.get(), [s = sheet.get()] {
+      s->repaint();
+      s->RequestClose();
+    });
+  }
   sheet->exec();
   instance_->SetWindow(nullptr, {});
   sheet.reset();  // pages stop their workers as they go

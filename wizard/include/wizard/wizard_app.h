@@ -31,6 +31,9 @@ struct WizardOptions {
   SimulationOptions simulation;
   // Write a picture of every page into this folder and end (--render-pages).
   QString renderPagesDir;
+  // End as soon as the first page is on screen (--quit-after-first-page, or
+  // SKYVALE_QUIT_AFTER_FIRST_PAGE=1): start-up can then be timed as a whole.
+  bool quitAfterFirstPage = false;
   // The single-instance name (the wizard's mutex name in the user's runtime folder).
   QString instanceName;
 };
