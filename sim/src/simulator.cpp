@@ -55,6 +55,7 @@ std::string Printable(const std::string& s) {
 
 bool ReplyFaultsSet(const Faults& f) {
   return f.silent || f.status != 0 || f.loseDatagram > 0 || f.duplicateDatagram > 0 ||
+         f.reorderDatagram > 0 || f.misnumberDatagram > 0 || f.cutDatagram > 0 ||
          f.delay.count() > 0 || f.oversizeReplyBytes > 0;
 }
 
@@ -474,6 +475,10 @@ void Simulator::Impl::onRequest(const sockaddr_in& from, const wire::Reassembler
   all.push_back(rec);
   if (all.size() > kMaxRecords) all.pop_front();
 
+  // A device that does not hear this source gets nothing: no record, no answer.
+  auto hears = [&](Device& d) {
+    return d.state.setup().faults.unheardFrom.count(rec.sourceAddress) == 0;
+  };
   auto record = [&](Device& d) {
     ++d.counts[counted];
     d.requests.push_back(rec);
@@ -485,6 +490,10 @@ void Simulator::Impl::onRequest(const sockaddr_in& from, const wire::Reassembler
       logLines.push_back("broadcast " + what + " ignored (only discovery goes to every device)");
     } else {
       for (auto& [id, d] : devices) {
+        if (!hears(d)) {
+          logLines.push_back(id + " " + what + " -> not heard [fault: unheard source]");
+          continue;
+        }
         record(d);
         std::string line = id + " " + what;
         answerDiscovery(d, from, now, line);
@@ -496,6 +505,9 @@ void Simulator::Impl::onRequest(const sockaddr_in& from, const wire::Reassembler
     Device* d = find(rec.target);
     if (!d) {
       logLines.push_back("no device " + Printable(rec.target) + " for " + what);
+    } else if (!hears(*d)) {
+      logLines.push_back(d->state.setup().identifier + " " + what +
+                         " -> not heard [fault: unheard source]");
     } else {
       record(*d);
       std::string line = d->state.setup().identifier + " " + what;
@@ -529,6 +541,9 @@ void Simulator::Impl::answerDiscovery(Device& d, const sockaddr_in& from, Clock:
   } else if (f.discoveryFault == DiscoveryFault::Truncated) {
     reply.resize(40);
     faults += " truncated";
+  } else if (f.discoveryFault == DiscoveryFault::Oversized) {
+    reply.resize(kOversizedDiscoveryReply, 0);
+    faults += " oversized";
   }
   const int times = std::clamp(f.discoveryAnswers, 0, kMaxDiscoveryAnswers);
   if (times != 1) faults += " answered " + std::to_string(times) + " times";
@@ -569,17 +584,32 @@ void Simulator::Impl::answer(Device& d, const sockaddr_in& from, const std::stri
   auto built = wire::BuildReplyDatagrams(a.text, status, setup.identifier, setup.replyDatagramPayload);
   const std::size_t count = built.size();
   std::vector<wire::Bytes> datagrams;
+  std::size_t reordered = datagrams.max_size();  // position of the datagram to send late
   for (std::size_t i = 0; i < built.size(); ++i) {
     const int index = static_cast<int>(i) + 1;
     if (faulty && index == f.loseDatagram) {
       faults += " lost datagram " + std::to_string(index);
       continue;
     }
-    datagrams.push_back(built[i]);
+    wire::Bytes datagram = built[i];
+    if (faulty && index == f.misnumberDatagram) {
+      ++datagram[1];
+      faults += " misnumbered datagram " + std::to_string(index);
+    }
+    if (faulty && index == f.cutDatagram && f.cutDatagramTo < datagram.size()) {
+      datagram.resize(f.cutDatagramTo);
+      faults += " cut datagram " + std::to_string(index);
+    }
+    if (faulty && index == f.reorderDatagram) reordered = datagrams.size();
+    datagrams.push_back(datagram);
     if (faulty && index == f.duplicateDatagram) {
-      datagrams.push_back(built[i]);
+      datagrams.push_back(std::move(datagram));
       faults += " duplicated datagram " + std::to_string(index);
     }
+  }
+  if (reordered + 1 < datagrams.size()) {
+    std::swap(datagrams[reordered], datagrams[reordered + 1]);
+    faults += " datagram " + std::to_string(f.reorderDatagram) + " out of order";
   }
   auto first = now;
   if (faulty && f.delay.count() > 0) {

@@ -2,6 +2,7 @@
 // hand.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -411,6 +412,65 @@ TEST_F(SimulatorTest, shouldLoseOrDuplicateTheNamedReplyDatagram) {
   EXPECT_EQ(datagrams[0], datagrams[1]);
 }
 
+TEST_F(SimulatorTest, shouldReorderMisnumberOrCutTheNamedReplyDatagram) {
+  sim.updateDevice("GP1A2B3C", [](DeviceSetup& d) { d.replyDatagramPayload = 100; });
+  const auto clean = exchange("GP1A2B3C", "9100:\r\n");
+  ASSERT_GE(clean.size(), 3u);
+  // Every datagram that comes, until the device has been quiet for a while
+  // (a misnumbered last datagram promises more that never comes).
+  const auto everything = [this] {
+    std::vector<Bytes> got;
+    while (auto d = peer->receive(150ms)) got.push_back(*d);
+    return got;
+  };
+  struct Case {
+    const char* what;
+    Faults faults;
+    std::function<void(std::vector<Bytes>&)> expected;  // applied to the clean reply
+  };
+  Faults reorder, misnumber, cutHeader, cutPayload, reorderLast;
+  reorder.reorderDatagram = 1;
+  misnumber.misnumberDatagram = 2;
+  cutHeader.cutDatagram = 1;
+  cutPayload.cutDatagram = 2;
+  cutPayload.cutDatagramTo = 20;
+  reorderLast.reorderDatagram = static_cast<int>(clean.size());
+  const Case cases[] = {
+      {"first after second", reorder, [](auto& d) { std::swap(d[0], d[1]); }},
+      {"second one higher", misnumber, [](auto& d) { ++d[1][1]; }},
+      {"first cut in its header", cutHeader, [](auto& d) { d[0].resize(7); }},
+      {"second cut in its payload", cutPayload, [](auto& d) { d[1].resize(20); }},
+      {"the last has nothing to swap with", reorderLast, [](auto&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(sim.setFaults("GP1A2B3C", c.faults));
+    for (const auto& d : RequestDatagrams("GP1A2B3C", "9100:\r\n")) peer->send(d);
+    auto expected = clean;
+    c.expected(expected);
+    EXPECT_EQ(everything(), expected);
+  }
+}
+
+TEST_F(SimulatorTest, shouldNeitherHearNorRecordAnUnheardSource) {
+  Faults deaf;
+  deaf.unheardFrom = {"127.0.0.1"};  // the peer's address
+  sim.setFaults("GP1A2B3C", deaf);
+  for (const auto& d : RequestDatagrams("GP1A2B3C", "9100:\r\n")) peer->send(d);
+  EXPECT_FALSE(answered());
+  peer->send(kDiscoveryRequest);
+  const auto heard = peer->receive();
+  ASSERT_TRUE(heard) << "the other device still answers";
+  EXPECT_EQ(std::string(heard->begin() + 5, heard->begin() + 13), "GP00FFEE");
+  EXPECT_FALSE(answered()) << "one answer only";
+  EXPECT_EQ(sim.requestCounts("GP1A2B3C"), (std::map<std::string, int>{}));
+  EXPECT_EQ(sim.requestCount("GP00FFEE", "9007"), 1);
+
+  deaf.unheardFrom = {"127.0.0.2"};  // some other address: this one is heard again
+  sim.setFaults("GP1A2B3C", deaf);
+  EXPECT_NE(ask("GP1A2B3C", "9100:\r\n").find("0001 : Office"), std::string::npos);
+}
+
 TEST_F(SimulatorTest, shouldHoldTheReplyBackForTheDelay) {
   Faults f;
   f.delay = 40s;  // 400 ms here
@@ -469,6 +529,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DiscoveryFaultCase{"threeTimes", DiscoveryFault::None, 3, 89, 'P'},
                       DiscoveryFaultCase{"wrongPrefix", DiscoveryFault::WrongPrefix, 1, 89, 'Q'},
                       DiscoveryFaultCase{"truncated", DiscoveryFault::Truncated, 1, 40, 'P'},
+                      DiscoveryFaultCase{"oversized", DiscoveryFault::Oversized, 1,
+                                         kOversizedDiscoveryReply, 'P'},
                       DiscoveryFaultCase{"silent", DiscoveryFault::None, 0, 0, 'P'}),
     [](const auto& info) { return std::string(info.param.name); });
 

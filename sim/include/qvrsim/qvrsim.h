@@ -131,7 +131,12 @@ enum class DiscoveryFault {
   None,
   WrongPrefix,  // the identifier at offset 5 starts "GQ" instead of "GP"
   Truncated,    // the reply stops after 40 bytes (the name is missing)
+  Oversized,    // the reply is padded with zero bytes to kOversizedDiscoveryReply
+                // bytes, more than a client's receive area of kMaxReplyDatagram
 };
+
+// The length of a DiscoveryFault::Oversized reply.
+inline constexpr std::size_t kOversizedDiscoveryReply = 4000;
 
 // Misbehaviour of one device. Reply faults apply to the replies of the
 // commands in `commands` (four-digit texts such as "9100"; empty = every
@@ -155,6 +160,17 @@ struct Faults {
   std::uint8_t status = 0;              // status byte of the reply header
   int loseDatagram = 0;                 // 1-based index of a reply datagram not sent; 0 none
   int duplicateDatagram = 0;            // 1-based index of a reply datagram sent twice; 0 none
+  // 1-based index of a reply datagram sent after the one that follows it
+  // (out of order); 0 none, and nothing changes when no datagram follows it.
+  int reorderDatagram = 0;
+  // 1-based index of a reply datagram whose remaining-count is one higher
+  // than it should be, so that it announces a datagram that never comes (or
+  // skips one); 0 none.
+  int misnumberDatagram = 0;
+  // 1-based index of a reply datagram cut to `cutDatagramTo` bytes (header
+  // included; 7 leaves part of the 13-byte header); 0 none.
+  int cutDatagram = 0;
+  std::size_t cutDatagramTo = 7;
   std::chrono::milliseconds delay{0};   // nominal; before the first reply datagram
   // When non-zero the reply payload is padded to this many bytes (at most
   // 65535) with filler lines, e.g. kClientReplyArea + 1000 for a reply that
@@ -183,6 +199,11 @@ struct Faults {
   // Every "9204:" is refused: "ERROR\r\n" with status kRefusedStatus, and
   // nothing of it is kept. The wizard's writes then fail after its retries.
   bool refuseWrites = false;
+  // Requests from these source addresses (dotted) never reach the device,
+  // discovery included, as if the path from that interface of the PC were
+  // cut: they are neither answered nor recorded. For a PC with several
+  // addresses of which only some reach the print server.
+  std::set<std::string> unheardFrom;
 };
 
 // Everything that describes one simulated print server.
