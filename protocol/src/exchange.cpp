@@ -35,7 +35,22 @@ void Publish(Exchange& exchange, std::span<const std::uint8_t> reply) {
   exchange.published = true;
 }
 
-enum class AttemptEnd { kSucceeded, kFailed, kRetry };
+// How an ExchangeWorker ends.
+constexpr int kWorkerFailed = 0;     // locally (socket, bind, send) or told to stop
+constexpr int kWorkerSucceeded = 1;  // the complete reply is published
+// The print server answered every sending through this address, and no
+// answer was a complete good reply (its status, a reply too long for the
+// area, datagrams that do not add up). Asked four times, it has spoken: no
+// other address will hear it say something else.
+constexpr int kWorkerAnsweredBadly = 2;
+
+enum class AttemptEnd {
+  kSucceeded,
+  kFailed,      // a local failure or a stop: the worker ends
+  kSentLast,    // the last sending is out and is not waited for
+  kNoReply,     // nothing came in the wait, or the wait failed: next attempt
+  kBadReply,    // a reply datagram came and failed the checks: next attempt
+};
 
 // One attempt: a new socket, the whole request, and the reply datagrams until
 // the reply is complete or something fails.
@@ -57,22 +72,23 @@ AttemptEnd RunAttempt(Exchange& exchange, std::uint32_t localAddress, int attemp
   const auto waitStep = PSIScaled(kWaitStep);
   const auto pause = PSIScaled(kReplyDatagramPause);
   while (true) {
+    if (exchange.stop.IsSet()) return AttemptEnd::kFailed;
     // The last sending of the request is not waited for.
-    if (attempt > kLastWaitedAttempt || exchange.stop.IsSet()) return AttemptEnd::kFailed;
+    if (attempt > kLastWaitedAttempt) return AttemptEnd::kSentLast;
 
     bool ready = false;
     for (int step = 0; step < waitBudget && !ready; ++step) {
       const auto wait = socket.WaitReadable(waitStep);
       if (exchange.stop.IsSet()) return AttemptEnd::kFailed;
-      if (wait == UdpSocket::Wait::kError) return AttemptEnd::kRetry;
+      if (wait == UdpSocket::Wait::kError) return AttemptEnd::kNoReply;
       ready = wait == UdpSocket::Wait::kReady;
     }
-    if (!ready) return AttemptEnd::kRetry;
+    if (!ready) return AttemptEnd::kNoReply;
 
     const auto length = socket.Receive(datagram, nullptr);
-    if (length < 0) return AttemptEnd::kRetry;
+    if (length < 0) return AttemptEnd::kNoReply;
     const std::size_t size = static_cast<std::size_t>(length);
-    if (size > datagram.size()) return AttemptEnd::kRetry;  // longer than any reply datagram
+    if (size > datagram.size()) return AttemptEnd::kBadReply;  // longer than any reply datagram
 
     switch (assembler.Add(std::span(datagram.data(), size))) {
       case ReplyAssembler::Step::kMore:
@@ -83,36 +99,43 @@ AttemptEnd RunAttempt(Exchange& exchange, std::uint32_t localAddress, int attemp
       case ReplyAssembler::Step::kRejected:
       case ReplyAssembler::Step::kOverflow:
       case ReplyAssembler::Step::kIncomplete:
-        return AttemptEnd::kRetry;
+        return AttemptEnd::kBadReply;
     }
   }
 }
 
 int ExchangeWorker(Exchange& exchange, std::uint32_t localAddress) {
-  if (exchange.stop.IsSet()) return 0;
+  if (exchange.stop.IsSet()) return kWorkerFailed;
   // The reply is put together here and handed over only when complete.
   std::vector<std::uint8_t> area(kPsiReplyAreaSize);
   std::vector<std::uint8_t> datagram(kMaxReplyDatagramSize);
   ReplyAssembler assembler(area);
   int waitBudget = kFirstWaitBudget;
+  bool lastAnsweredBadly = false;
   for (int attempt = 0;; ++attempt) {
     switch (RunAttempt(exchange, localAddress, attempt, waitBudget, assembler, datagram)) {
       case AttemptEnd::kSucceeded:
         Publish(exchange, std::span(area.data(), assembler.received()));
-        return 1;
+        return kWorkerSucceeded;
       case AttemptEnd::kFailed:
-        return 0;
-      case AttemptEnd::kRetry:
+        return kWorkerFailed;
+      case AttemptEnd::kSentLast:
+        return lastAnsweredBadly ? kWorkerAnsweredBadly : kWorkerFailed;
+      case AttemptEnd::kNoReply:
+        lastAnsweredBadly = false;
+        break;
+      case AttemptEnd::kBadReply:
+        lastAnsweredBadly = true;
         break;
     }
     waitBudget += kWaitBudgetIncrease;
-    if (exchange.stop.IsSet()) return 0;
+    if (exchange.stop.IsSet()) return kWorkerFailed;
   }
 }
 
-bool AnySucceeded(const WorkerGroup::Results& results) {
+bool AnyEndedWith(const WorkerGroup::Results& results, int code) {
   return std::any_of(results.begin(), results.end(),
-                     [](const std::optional<int>& r) { return r.value_or(0) == 1; });
+                     [code](const std::optional<int>& r) { return r == code; });
 }
 
 bool AllEnded(const WorkerGroup::Results& results) {
@@ -158,15 +181,18 @@ int PSIUdpExchange(const DeviceEntry& device, const char* request, int requestLe
         return FAIL;
       }
     }
-    // A worker that fails (an address that cannot be bound, a network without
-    // the print server) does not cut the others short: the exchange ends at
-    // the first success, when all have failed, or at the deadline.
+    // A worker that fails on its own side (an address that cannot be bound,
+    // a send that fails) or hears nothing does not cut the others short:
+    // another address may still reach the print server. The exchange ends at
+    // the first success, at the print server's final bad answer, when all
+    // have ended, or at the deadline.
     const auto results = workers.WaitUntil(deadline, [](const WorkerGroup::Results& r) {
-      return AnySucceeded(r) || AllEnded(r);
+      return AnyEndedWith(r, kWorkerSucceeded) || AnyEndedWith(r, kWorkerAnsweredBadly) ||
+             AllEnded(r);
     });
     exchange.stop.Set();
     workers.JoinAll();
-    return AnySucceeded(results) ? PSI_OK : FAIL;
+    return AnyEndedWith(results, kWorkerSucceeded) ? PSI_OK : FAIL;
   } catch (...) {
     return FAIL;
   }

@@ -227,6 +227,40 @@ TEST_F(ExchangeTest, TwoWorkersBothAskAndTheReplyIsWhole) {
   EXPECT_EQ(sources, (std::set<std::string>{"127.0.0.1", "127.0.0.2"}));
 }
 
+TEST_F(ExchangeTest, EndsAtOnceWhenTheServerAnsweredBadlyThroughOneOfTwoAddresses) {
+  // 127.0.0.2 reaches no print server, so its worker would wait out the
+  // deadline; through 127.0.0.1 the server answers every sending, badly.
+  // Asked four times, it has given its answer: the exchange fails then, not
+  // at the deadline.
+  struct Case {
+    const char* what;
+    std::size_t payload;
+    qvrsim::Faults faults;
+  };
+  Case status{"status 1", 64, {}};
+  status.faults.status = 1;
+  Case oversize{"a reply longer than the area", kMaxPayload, {}};
+  oversize.faults.oversizeReplyBytes = kPsiReplyAreaSize + 1000;
+  Case lost{"a datagram lost every time", 64, {}};
+  lost.faults.loseDatagram = 2;
+  qvrsim::Faults unheard;
+  unheard.unheardFrom = {"127.0.0.2"};
+  StartWithDevice(64, unheard, {"127.0.0.1", "127.0.0.2"});
+  for (Case c : {status, oversize, lost}) {
+    SCOPED_TRACE(c.what);
+    c.faults.unheardFrom = unheard.unheardFrom;
+    ASSERT_TRUE(sim_.setFaults(kId, c.faults));
+    ASSERT_TRUE(sim_.updateDevice(
+        kId, [&](qvrsim::DeviceSetup& server) { server.replyDatagramPayload = c.payload; }));
+    sim_.clearRecords();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Send(kId, "9100:\r\n"), FAIL);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, PSIScaled(std::chrono::milliseconds(40000)) / 2);
+    EXPECT_EQ(Sends(), 4);
+  }
+}
+
 TEST_F(ExchangeTest, FailsWithoutAnyUsableLocalAddress) {
   StartWithDevice();
   PsiSettings settings = PSIGetSettings();
