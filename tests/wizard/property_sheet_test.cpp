@@ -112,6 +112,32 @@ TEST_F(PropertySheet, shouldGiveEveryPageTheSharedLook) {
   EXPECT_EQ(ControlOf<QLabel>(0, 1024)->font(), state.currentStepFont);
 }
 
+TEST_F(PropertySheet, shouldKeepALongTitleOnOneLineByNarrowingItsFaceOnlyAsFarAsNeeded) {
+  Open();
+  auto* title = ControlOf<QLabel>(kIndexSecurity, 1005);
+  const QString text = title->text();
+  ASSERT_TRUE(text.startsWith("Provide the Security Settings"));
+  const QFont& shared = state.titleFont;
+  const int room = Page(kIndexSecurity)->width() - title->x() - 4;
+  EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(text), title->width());
+  EXPECT_LE(title->geometry().right(), Page(kIndexSecurity)->width() - 4);
+  EXPECT_LT(title->height(), 2 * QFontMetrics(title->font()).lineSpacing());  // one line
+  EXPECT_EQ(title->font().pixelSize(), shared.pixelSize());
+  EXPECT_EQ(title->font().weight(), shared.weight());
+  if (QFontMetrics(shared).horizontalAdvance(text) + 4 > room) {
+    // This face is wider than the one the template was laid out for.
+    EXPECT_LT(title->font().stretch(), 100);
+    EXPECT_GE(title->font().stretch(), 80);
+    QFont wider = title->font();
+    wider.setStretch(title->font().stretch() + 1);
+    EXPECT_GT(QFontMetrics(wider).horizontalAdvance(text) + 4, room);  // no narrower than needed
+  } else {
+    EXPECT_EQ(title->font(), shared);
+  }
+  // A title that fits keeps the shared font.
+  EXPECT_EQ(ControlOf<QLabel>(kIndexRegion, 1005)->font(), shared);
+}
+
 TEST_F(PropertySheet, shouldDrawTheSeparatorAlongTheHiddenMarkerOnPagesWithStepLabels) {
   Open();
   const QColor separator(0xAC, 0xA8, 0x99);

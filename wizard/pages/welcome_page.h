@@ -8,4 +8,8 @@ class WelcomePage : public CPropertyPageEx {
  public:
   explicit WelcomePage(WizardContext context, QWidget* parent = nullptr);
   bool OnSetActive() override;
+
+ private:
+  // Moves a numbered item's text static to follow its number static and a blank.
+  void AlignNumberedText(int numberId, int textId);
 };

@@ -1,10 +1,15 @@
 #include "wizard/page_look.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPalette>
+#include <QStyle>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include "wizard/wizard_state.h"
@@ -48,20 +53,38 @@ bool Contains(const std::vector<int>& ids, int id) {
 }
 
 // The templates were laid out for MS Sans Serif; with a wider fallback face a
-// title may not fit its box. It then grows to the right edge of the page, and
-// down only if it still does not fit.
+// title may not fit its box. It then grows to the right edge of the page; if
+// that is not enough, the face is narrowed (down to kNarrowestTitle percent of
+// its width) so that the title stays on its one line, and only a title that
+// does not fit even so wraps and grows down.
+constexpr int kNarrowestTitle = 80;
+
 void FitTitle(QWidget* page, QWidget* title) {
   auto* label = qobject_cast<QLabel*>(title);
   if (!label) return;
-  const QFontMetrics metrics(label->font());
-  const int wanted = metrics.horizontalAdvance(label->text()) + 4;
+  const QString text = label->text();
+  auto needs = [&text](const QFont& font) {
+    return QFontMetrics(font).horizontalAdvance(text) + 4;
+  };
+  const int wanted = needs(label->font());
   if (wanted <= label->width()) return;
-  const int room = page->width() - label->x() - 4;
-  const int width = std::max(label->width(), std::min(wanted, room));
+  const int room = std::max(label->width(), page->width() - label->x() - 4);
+  if (wanted > room) {
+    QFont narrow = label->font();
+    for (int stretch = 99; stretch >= kNarrowestTitle; --stretch) {  // as wide as fits
+      narrow.setStretch(stretch);
+      if (needs(narrow) <= room) {
+        label->setFont(narrow);
+        label->resize(needs(narrow), label->height());
+        return;
+      }
+    }
+  }
+  const int width = std::min(wanted, room);
   int height = label->height();
   if (wanted > width) {
     const QRect needed =
-        metrics.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, label->text());
+        QFontMetrics(label->font()).boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, text);
     height = std::max(height, needed.height() + 2);
   }
   label->resize(width, height);
@@ -108,5 +131,60 @@ void ApplyPageLook(QWidget* page, const WizardState& state, const PageLook& look
         continue;
       w->setFont(state.bodyFont);
     }
+  }
+}
+
+namespace {
+// Text is laid out at fractional widths; a column one pixel short elides it.
+int TextWidth(const QFont& font, const QString& text) {
+  return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+}  // namespace
+
+int ListHeadingNeeds(const QTreeWidget* list, int column) {
+  const QHeaderView* header = list->header();
+  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  return TextWidth(header->font(), list->headerItem()->text(column)) + 2 * margin;
+}
+
+int ListCellNeeds(const QTreeWidget* list, const QString& text) {
+  // The item view keeps the focus frame's margin and one pixel on each side.
+  const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+  return TextWidth(list->font(), text) + 2 * margin;
+}
+
+void FitListColumns(QWidget* page) {
+  for (QTreeWidget* list : page->findChildren<QTreeWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (list->inherits("SortListCtrl")) continue;
+    const int count = list->columnCount();
+    std::vector<int> width, needs;
+    for (int c = 0; c < count; ++c) {
+      width.push_back(list->columnWidth(c));
+      int n = ListHeadingNeeds(list, c);
+      for (int row = 0; row < list->topLevelItemCount(); ++row)
+        n = std::max(n, ListCellNeeds(list, list->topLevelItem(row)->text(c)));
+      needs.push_back(n);
+    }
+    for (std::size_t c = 0; c < width.size(); ++c) {
+      int missing = needs[c] - width[c];
+      while (missing > 0) {
+        // From the column with the most room to spare, as much as it can give.
+        std::size_t donor = c;
+        int spare = 0;
+        for (std::size_t d = 0; d < width.size(); ++d)
+          if (d != c && width[d] - needs[d] > spare) {
+            donor = d;
+            spare = width[d] - needs[d];
+          }
+        if (donor == c) break;
+        const int take = std::min(spare, missing);
+        width[donor] -= take;
+        width[c] += take;
+        missing -= take;
+      }
+    }
+    for (int c = 0; c < count; ++c)
+      if (list->columnWidth(c) != width[std::size_t(c)])
+        list->setColumnWidth(c, width[std::size_t(c)]);
   }
 }

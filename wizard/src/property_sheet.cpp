@@ -168,6 +168,7 @@ bool CPropertySheetEx2::SetActivePage(int index) {
   page->EnsureInitialized();
   stack_->setCurrentWidget(page);
   page->OnSetActive();
+  FitListColumns(page);
   FocusPage(page);
   emit activePageChanged(index);
   return true;

@@ -9,6 +9,8 @@
 #include <QFont>
 
 struct WizardState;
+class QString;
+class QTreeWidget;
 class QWidget;
 
 // Control IDs shared by the pages.
@@ -39,3 +41,14 @@ struct PageLook {
 const QFont& SharedFont(const WizardState& state, PageFont which);
 // Applies `look` to the controls of `page` (found by ID).
 void ApplyPageLook(QWidget* page, const WizardState& state, const PageLook& look);
+
+// The width a report list column needs to show a heading or a cell text
+// whole (the view elides text at once when it is short of room).
+int ListHeadingNeeds(const QTreeWidget* list, int column);
+int ListCellNeeds(const QTreeWidget* list, const QString& text);
+// The column widths were set for MS Sans Serif: with a wider face a column of
+// a plain report list on `page` may cut its texts short. Such a column takes
+// the room it needs from columns wider than their texts, the list's total
+// width staying as the page set it. The sortable list keeps the user's widths.
+// The sheet runs this after every page activation, when the rows are in.
+void FitListColumns(QWidget* page);
