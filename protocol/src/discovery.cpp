@@ -95,9 +95,9 @@ int DiscoveryWorker(Discovery& discovery, std::uint32_t localAddress) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         listenUntil - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    const auto wait = socket.WaitReadable(std::min(left, waitStep));
+    const auto wait = socket.WaitReadable(std::min(left, waitStep), &discovery.stop);
     if (wait == UdpSocket::Wait::kError) break;
-    if (wait == UdpSocket::Wait::kTimeout) continue;
+    if (wait == UdpSocket::Wait::kTimeout || wait == UdpSocket::Wait::kStopped) continue;
 
     sockaddr_in source{};
     const auto length = socket.Receive(datagram, &source);

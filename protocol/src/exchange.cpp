@@ -78,7 +78,7 @@ AttemptEnd RunAttempt(Exchange& exchange, std::uint32_t localAddress, int attemp
 
     bool ready = false;
     for (int step = 0; step < waitBudget && !ready; ++step) {
-      const auto wait = socket.WaitReadable(waitStep);
+      const auto wait = socket.WaitReadable(waitStep, &exchange.stop);
       if (exchange.stop.IsSet()) return AttemptEnd::kFailed;
       if (wait == UdpSocket::Wait::kError) return AttemptEnd::kNoReply;
       ready = wait == UdpSocket::Wait::kReady;

@@ -46,13 +46,15 @@ bool UdpSocket::SendTo(std::span<const std::uint8_t> datagram, const sockaddr_in
   return sent == static_cast<ssize_t>(datagram.size());
 }
 
-UdpSocket::Wait UdpSocket::WaitReadable(std::chrono::milliseconds timeout) {
+UdpSocket::Wait UdpSocket::WaitReadable(std::chrono::milliseconds timeout,
+                                        const StopFlag* stop) {
   if (fd_ < 0) return Wait::kError;
-  pollfd entry{fd_, POLLIN, 0};
-  const int result = ::poll(&entry, 1, static_cast<int>(timeout.count()));
+  pollfd entries[2] = {{fd_, POLLIN, 0}, {stop != nullptr ? stop->wakeFd() : -1, POLLIN, 0}};
+  const int result = ::poll(entries, 2, static_cast<int>(timeout.count()));
   if (result < 0) return errno == EINTR ? Wait::kTimeout : Wait::kError;
   if (result == 0) return Wait::kTimeout;
-  if ((entry.revents & POLLIN) != 0) return Wait::kReady;
+  if ((entries[0].revents & POLLIN) != 0) return Wait::kReady;
+  if (entries[1].revents != 0) return Wait::kStopped;
   return Wait::kError;
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+#include "stop_flag.h"
+
 namespace psi {
 
 class UdpSocket {
@@ -26,8 +28,9 @@ class UdpSocket {
   bool SetReceiveBuffer(int bytes);
   bool SendTo(std::span<const std::uint8_t> datagram, const sockaddr_in& destination);
 
-  enum class Wait { kReady, kTimeout, kError };
-  Wait WaitReadable(std::chrono::milliseconds timeout);
+  enum class Wait { kReady, kTimeout, kStopped, kError };
+  // Waits until a datagram is ready, `timeout` passes or `stop` is set.
+  Wait WaitReadable(std::chrono::milliseconds timeout, const StopFlag* stop = nullptr);
   // Receives one datagram into `buffer`. Returns its full length, which is
   // larger than the buffer when the datagram was cut, or -1 on failure.
   std::ptrdiff_t Receive(std::span<std::uint8_t> buffer, sockaddr_in* source);

@@ -1,8 +1,8 @@
 // The timed worker threads shared by exchange and discovery: one thread per
 // local address, each ending with 1 (success) or 0 (failure), watched by the
 // calling thread under a deadline. Workers stop themselves when asked (their
-// StopFlag), so JoinAll after setting it returns within about half a scaled
-// second and no thread outlives the group.
+// StopFlag wakes them from their socket waits and pauses), so JoinAll after
+// setting it returns at once and no thread outlives the group.
 #pragma once
 
 #include <chrono>

@@ -154,8 +154,11 @@ TEST_F(ExchangeTest, GivesASilentServerUpAtTheDeadline) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Send(kId, "9100:\r\n"), FAIL);
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  // 9 s and 14 s of waiting pass; the third attempt is cut short at 40 s.
-  EXPECT_GE(elapsed, PSIScaled(std::chrono::milliseconds(40000)));
+  // 9 s and 14 s of waiting pass; the third attempt is cut short at 40 s,
+  // and the exchange ends then, not when the worker's current wait would.
+  const auto deadline = PSIScaled(std::chrono::milliseconds(40000));
+  EXPECT_GE(elapsed, deadline);
+  EXPECT_LE(elapsed, deadline * 101 / 100);
   EXPECT_EQ(Sends(), 3);
 }
 
@@ -257,6 +260,8 @@ TEST_F(ExchangeTest, EndsAtOnceWhenTheServerAnsweredBadlyThroughOneOfTwoAddresse
     EXPECT_EQ(Send(kId, "9100:\r\n"), FAIL);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT(elapsed, PSIScaled(std::chrono::milliseconds(40000)) / 2);
+    // The fourth sending is not waited for; it may reach the server just after.
+    EXPECT_TRUE(sim_.waitForRequests(kId, "9100", 4, std::chrono::seconds(5)));
     EXPECT_EQ(Sends(), 4);
   }
 }
