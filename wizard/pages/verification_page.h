@@ -1,4 +1,6 @@
-// Verification page (dialog 158): checks the address and writes the address settings.
+// Verification page (dialog 158): on every activation a worker checks the
+// chosen address against the PC's networks and other hosts and writes the
+// address settings to the print server.
 #pragma once
 
 #include "wizard/property_page.h"
@@ -9,7 +11,7 @@ class VerificationPage : public CPropertyPageEx {
  public:
   explicit VerificationPage(WizardContext context, QWidget* parent = nullptr);
   bool OnSetActive() override;
-  int OnWizardNext() override;
+  int OnWizardNext() override { return 0; }
   int OnWizardBack() override { return 0; }
   WorkerRunner* Runner() const { return runner_; }
 

@@ -1,1 +1,63 @@
 #include "wizard/verify_work.h"
+
+#include <device/device_commands.h>
+#include <hostnet/host_network.h>
+
+#include "wizard/address_work.h"
+
+namespace {
+
+void RefreshAdapters(WizardState& state, hostnet::HostNetwork& host, const VerifyNotices& notices) {
+  std::string errorText;
+  if (!host.RefreshAdapterList(state.adapterList, errorText) && !errorText.empty() &&
+      notices.adapterError) {
+    notices.adapterError(errorText);
+  }
+}
+
+}  // namespace
+
+bool SameNetworkAsPC(WizardState& state, hostnet::HostNetwork& host, const VerifyNotices& notices) {
+  RefreshAdapters(state, host, notices);
+  const auto address = AddressValue(state.deviceConfig.ipAddress);
+  const auto mask = AddressValue(state.deviceConfig.subnetMask);
+  if (!address || !mask) return false;
+  const std::uint32_t network = *address & *mask;
+  for (const hostnet::AdapterInfo& adapter : state.adapterList) {
+    const auto adapterAddress = AddressValue(adapter.ipAddress);
+    const auto adapterMask = AddressValue(adapter.ipMask);
+    if (adapterAddress && adapterMask && (*adapterAddress & *adapterMask) == network) return true;
+  }
+  return false;
+}
+
+bool AddressFree(const WizardState& state, hostnet::HostNetwork& host,
+                 const VerifyNotices& notices) {
+  if (state.deviceConfig.ipAddress == state.selectedAddress) return true;
+  switch (host.PingAddress(state.deviceConfig.ipAddress)) {
+    case hostnet::PingResult::Reply:
+      return false;
+    case hostnet::PingResult::CannotOpen:
+      if (notices.pingUnavailable) notices.pingUnavailable();
+      return true;
+    case hostnet::PingResult::NoReply:
+      break;
+  }
+  return true;
+}
+
+int VerifyWorker(WizardState& state, hostnet::HostNetwork& host, const VerifyNotices& notices,
+                 std::stop_token stop) {
+  if (state.wirelessSaved) {
+    if (!SameNetworkAsPC(state, host, notices)) {
+      RefreshAdapters(state, host, notices);
+      return hostnet::AllAdaptersUseDhcp(state.adapterList) ? kVerifyAddressUnusable
+                                                            : kVerifyOutsidePcNetworks;
+    }
+    if (stop.stop_requested()) return COMMAND_FAILED;
+    if (!AddressFree(state, host, notices)) return kVerifyAddressUnusable;
+  }
+  if (stop.stop_requested()) return COMMAND_FAILED;
+  state.selectedAddress = state.deviceConfig.ipAddress;
+  return WriteAddressConfig(state.selectedDeviceId, state.deviceConfig, stop);
+}

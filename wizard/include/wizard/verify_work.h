@@ -1,2 +1,50 @@
-// (being written) device work of a wireless page.
+// The verification page's worker: checks the address chosen on the address
+// page against the PC's networks and against hosts already using it, then
+// writes the address settings. Plain code over the shared state, the device
+// library and the PC's network; run on a worker.
 #pragma once
+
+#include <functional>
+#include <stop_token>
+#include <string>
+
+#include "wizard/detection_work.h"
+#include "wizard/wizard_state.h"
+
+namespace hostnet {
+class HostNetwork;
+}
+
+// Exit codes of VerifyWorker besides 0 and the write's CommandResult.
+inline constexpr int kVerifyAddressUnusable = -100;    // taken, or outside every network on DHCP
+inline constexpr int kVerifyOutsidePcNetworks = -200;  // outside, while some adapter is fixed
+
+// What the worker has to tell the user on its way; both may be called on the worker.
+struct VerifyNotices {
+  // The PC's adapters could not be read: the system's text (information icon).
+  AdapterErrorSink adapterError;
+  // No ICMP socket could be opened (the address then counts as free).
+  std::function<void()> pingUnavailable;
+};
+
+// Reads the PC's adapters into `state.adapterList` and tells whether the
+// network of `ipAddress`/`subnetMask` is the network of one adapter's first
+// address and mask. An empty list, or an address or mask that is no address
+// text, fails.
+bool SameNetworkAsPC(WizardState& state, hostnet::HostNetwork& host, const VerifyNotices& notices);
+
+// True when no other host uses `ipAddress`: it is the print server's own
+// current address (`selectedAddress`, compared as text, no ping), or a ping
+// gets no answer, or no ping can be sent at all (after telling the user).
+bool AddressFree(const WizardState& state, hostnet::HostNetwork& host,
+                 const VerifyNotices& notices);
+
+// The whole check and write. With `wirelessSaved`: SameNetworkAsPC (failed:
+// the adapters are read again and the result is kVerifyAddressUnusable when
+// all of them take their address from DHCP, none included, else
+// kVerifyOutsidePcNetworks; nothing is written), then AddressFree (failed:
+// kVerifyAddressUnusable). Then `selectedAddress` = `ipAddress` and the
+// result of WriteAddressConfig. A stop request between steps gives -1 and
+// writes nothing more.
+int VerifyWorker(WizardState& state, hostnet::HostNetwork& host, const VerifyNotices& notices,
+                 std::stop_token stop);
