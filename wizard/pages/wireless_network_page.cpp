@@ -1,17 +1,22 @@
 // Wireless network page: every activation has the print server survey the
-// air on a worker (device work still to come); Next takes the chosen network.
+// air on a worker and lists the networks it found, strongest first, with the
+// one it is set up for preselected. Next takes the chosen network's name and
+// security mode into the settings the security page edits.
 #include "pages/wireless_network_page.h"
+
+#include <memory>
 
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeWidgetItem>
 #include <resources/dialog_templates.h>
 #include <resources/string_table.h>
+#include <wizard/controls/sort_list_ctrl.h>
 
-#include "wizard/list_columns.h"
-#include "wizard/pending_device_work.h"
+#include "wizard/device_text.h"
 #include "wizard/property_sheet.h"
+#include "wizard/survey_work.h"
 
 namespace {
 constexpr int IDC_NETWORKS = 1006;
@@ -19,7 +24,37 @@ constexpr int IDC_REFRESH = 1003;
 constexpr int IDC_SCANNING = 1035;
 constexpr int IDC_PROGRESS = 1043;
 constexpr int IDS_NO_ANSWER = 130;
+constexpr int IDS_NO_NETWORK = 135;
 constexpr std::chrono::milliseconds kSurveyInterval{350};
+constexpr int kSurveyProgressCap = 98;
+
+constexpr int kColumnSignal = 3;
+// Where a row keeps the index of the survey entry it shows.
+constexpr int kEntryRole = Qt::UserRole + 1;
+
+// The security mode a survey entry's code stands for: "1" WEP, "2" WPA-PSK,
+// anything else none.
+int SecurityModeOf(const std::string& securityCode) {
+  if (securityCode == "1") return kSecurityWep;
+  if (securityCode == "2") return kSecurityWpaPsk;
+  return kSecurityNone;
+}
+
+QString SecurityText(int mode) {
+  switch (mode) {
+    case kSecurityWep:
+      return QStringLiteral("WEP");
+    case kSecurityWpaPsk:
+      return QStringLiteral("WPA-PSK");
+    default:
+      return QStringLiteral("None");
+  }
+}
+
+void ClearSecrets(DeviceConfig& config) {
+  for (WepKeyBuffer& key : config.wepKeys) key.fill('\0');
+  config.wpaPassphrase.clear();
+}
 }  // namespace
 
 WirelessNetworkPage::WirelessNetworkPage(WizardContext context, QWidget* parent)
@@ -32,59 +67,176 @@ WirelessNetworkPage::WirelessNetworkPage(WizardContext context, QWidget* parent)
     connect(refresh, &QPushButton::clicked, this, &WirelessNetworkPage::OnRefresh);
 }
 
+WirelessNetworkPage::~WirelessNetworkPage() {
+  // A page that was never shown has no columns; saving them would wipe the
+  // widths kept from an earlier run.
+  if (!Initialized()) return;
+  if (SortListCtrl* list = List()) list->saveLayout();
+}
+
+SortListCtrl* WirelessNetworkPage::List() const { return ControlAs<SortListCtrl>(IDC_NETWORKS); }
+
 bool WirelessNetworkPage::OnInitDialog() {
   if (QWidget* refresh = Control(IDC_REFRESH)) refresh->setFont(State().bodyFont);
-  if (auto* list = qobject_cast<QTreeWidget*>(Control(IDC_NETWORKS))) {
+  if (SortListCtrl* list = List()) {
     list->setFont(State().stepFont);
+    list->setAccessibleName(tr("Wireless networks"));
     const int fifth = list->width() / 5;
-    SetReportColumns(list, {{tr("SSID"), fifth + 18},
-                            {tr("Mac Address"), fifth + 36},
-                            {tr("Channel"), fifth - 30},
-                            {tr("Signal"), fifth - 25},
-                            {tr("Security"), fifth - 20}});
+    const QString headings = QStringLiteral("%1,%2;%3,%4;%5,%6;%7,%8;%9,%10;")
+                                 .arg(tr("SSID"))
+                                 .arg(fifth + 18)
+                                 .arg(tr("Mac Address"))
+                                 .arg(fifth + 36)
+                                 .arg(tr("Channel"))
+                                 .arg(fifth - 30)
+                                 .arg(tr("Signal"))
+                                 .arg(fifth - 25)
+                                 .arg(tr("Security"))
+                                 .arg(fifth - 20);
+    list->setHeadings(headings);
+    list->restoreLayout();
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setAllColumnsShowFocus(true);
+    list->setSortColumn(kColumnSignal, false);
   }
+  if (auto* bar = ControlAs<QProgressBar>(IDC_PROGRESS)) bar->setRange(0, 100);
   return true;
 }
 
 bool WirelessNetworkPage::OnSetActive() {
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
-  if (auto* list = qobject_cast<QTreeWidget*>(Control(IDC_NETWORKS))) list->clear();
+  if (SortListCtrl* list = List()) list->deleteAllRows();
+  entries_.clear();
+  preselectedRow_ = -1;
+  preselectedEntry_ = -1;
   // The survey starts once the activation is complete, as a posted Refresh.
   QTimer::singleShot(0, this, [this] {
-    if (Sheet() && Sheet()->GetActivePage() == this && Services().deviceWork &&
-        Services().deviceWork->Available(DialogId()))
-      OnRefresh();
+    if (Sheet() && Sheet()->GetActivePage() == this) OnRefresh();
   });
   return true;
 }
 
 void WirelessNetworkPage::OnRefresh() {
-  if (runner_->Running() || !DeviceWorkAvailable()) return;
+  if (runner_->Running()) return;
   runner_->SetSheet(Sheet());
   WorkerOptions options;
   options.interval = kSurveyInterval;
   options.step = 1;
-  options.cap = 98;
+  options.cap = kSurveyProgressCap;
   options.clampToCap = true;
-  PendingDeviceWork* work = Services().deviceWork;
+  QWidget* refresh = Control(IDC_REFRESH);
+  if (refresh) refresh->setEnabled(false);
+  if (SortListCtrl* list = List()) list->deleteAllRows();
+  entries_.clear();
+  preselectedRow_ = -1;
+  preselectedEntry_ = -1;
+  // The worker fills its own list; the page takes it over only after the
+  // worker has ended, so nothing is shared while it runs, and a page that
+  // goes away leaves the worker nothing of its own to write into.
+  auto found = std::make_shared<std::vector<SurveyEntry>>();
   WizardState* state = &State();
-  if (QWidget* refresh = Control(IDC_REFRESH)) refresh->setEnabled(false);
-  if (auto* list = qobject_cast<QTreeWidget*>(Control(IDC_NETWORKS))) list->clear();
-  if (!runner_->Start(
-          [work, state](std::stop_token stop) { return work->Run(kDialogNetwork, *state, stop); },
-          options, [this](int code) { OnSurveyEnded(code); })) {
-    if (QWidget* refresh = Control(IDC_REFRESH)) refresh->setEnabled(true);
-  }
+  const bool started = runner_->Start(
+      [state, found](std::stop_token stop) { return SurveyWorker(*state, *found, stop); },
+      options, [this, found](int code) { OnSurveyEnded(code, std::move(*found)); });
+  if (!started && refresh) refresh->setEnabled(true);
 }
 
-void WirelessNetworkPage::OnSurveyEnded(int exitCode) {
+void WirelessNetworkPage::OnSurveyEnded(int exitCode, std::vector<SurveyEntry> entries) {
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   if (QWidget* refresh = Control(IDC_REFRESH)) refresh->setEnabled(true);
-  if (exitCode != 0)
+  if (exitCode != 0) {
     ShowMessage(PageMessage(LoadResourceString(IDS_NO_ANSWER), MessageIcon::Exclamation));
+    return;  // the list stays empty
+  }
+  entries_ = std::move(entries);
+  FillNetworkList();
+}
+
+void WirelessNetworkPage::FillNetworkList() {
+  SortListCtrl* list = List();
+  if (!list) return;
+  list->deleteAllRows();
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const SurveyEntry& entry = entries_[i];
+    const QStringList texts{ShownDeviceText(entry.ssid),
+                            ShownDeviceText(FormatMacAddress(entry.macAddress)),
+                            ShownDeviceText(entry.channel),
+                            ShownDeviceText(entry.signal) + QLatin1Char('%'),
+                            SecurityText(SecurityModeOf(entry.securityCode))};
+    QTreeWidgetItem* item = list->topLevelItem(list->addRow(texts));
+    item->setData(0, kEntryRole, static_cast<int>(i));
+    // A name too long for its column can still be read in full.
+    item->setToolTip(0, texts[0]);
+  }
+  list->sort(-1, list->sortAscending());
+
+  const DeviceConfig& config = State().deviceConfig;
+  for (int row = 0; row < list->rowCount(); ++row) {
+    const int index = EntryOfRow(row);
+    if (index < 0) continue;
+    const SurveyEntry& entry = entries_[static_cast<std::size_t>(index)];
+    if (entry.ssid != config.ssid || SecurityModeOf(entry.securityCode) != config.securityMode)
+      continue;
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    list->setCurrentItem(item);
+    item->setSelected(true);
+    list->scrollToItem(item);
+    preselectedRow_ = row;
+    preselectedEntry_ = index;
+    break;
+  }
+  list->setFocus();
+  if (entries_.empty())
+    ShowMessage(PageMessage(LoadResourceString(IDS_NO_NETWORK), MessageIcon::Exclamation));
+}
+
+int WirelessNetworkPage::EntryOfRow(int row) const {
+  const SortListCtrl* list = List();
+  const QTreeWidgetItem* item = list ? list->topLevelItem(row) : nullptr;
+  if (!item) return -1;
+  bool ok = false;
+  const int index = item->data(0, kEntryRole).toInt(&ok);
+  if (!ok || index < 0 || index >= static_cast<int>(entries_.size())) return -1;
+  return index;
 }
 
 int WirelessNetworkPage::OnWizardNext() {
-  if (!DeviceWorkAvailable()) return PAGE_STAY;
-  return 0;  // no network chosen: the settings stay for manual entry
+  // The buttons are off while the worker runs; it owns deviceConfig meanwhile.
+  if (runner_->Running()) return PAGE_STAY;
+  SortListCtrl* list = List();
+  if (!list) return 0;
+  int index = -1;
+  for (int row = 0; row < list->rowCount(); ++row) {
+    if (list->topLevelItem(row)->isSelected()) {
+      index = EntryOfRow(row);
+      break;
+    }
+  }
+  if (index < 0) return 0;  // no network chosen: the user types it on the security page
+
+  const SurveyEntry& entry = entries_[static_cast<std::size_t>(index)];
+  DeviceConfig& config = State().deviceConfig;
+  // The name as the print server sent it: whatever its encoding, the network
+  // it names is the one the device saw.
+  config.ssid = entry.ssid;
+  switch (SecurityModeOf(entry.securityCode)) {
+    case kSecurityWpaPsk:
+      config.securityMode = kSecurityWpaPsk;
+      config.keyLength = 32;
+      break;
+    case kSecurityWep:
+      // A WEP setting already there keeps its key length (128-bit survives).
+      if (config.securityMode != kSecurityWep) {
+        config.securityMode = kSecurityWep;
+        config.keyLength = kWepKeyLength64;
+      }
+      break;
+    default:
+      config.securityMode = kSecurityNone;
+      config.keyLength = 0;
+      break;
+  }
+  // Keys and passphrase belong to the network the settings were made for.
+  if (index != preselectedEntry_) ClearSecrets(config);
+  return 0;
 }
