@@ -164,7 +164,8 @@ void AddressPage::OnRetry() {
   QApplication::restoreOverrideCursor();
   retry->setEnabled(true);
   SetWizardButtons(buttons);
-  if (outcome != kRetryGotAddress && outcome != kRetryNoAddress) return;  // silent, as before
+  // A failed command is not reported: Retry is simply there to press again.
+  if (outcome != kRetryGotAddress && outcome != kRetryNoAddress) return;
   State().deviceConfig = std::move(read);
   if (outcome == kRetryNoAddress) {
     ShowMessage(PageMessage(LoadResourceString(IDS_STILL_NO_ADDRESS), MessageIcon::Exclamation));
