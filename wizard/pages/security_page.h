@@ -1,8 +1,14 @@
 // Security page (dialog 142): SSID, security and keys; Next writes them and waits for the link.
 #pragma once
 
+#include <array>
+#include <string>
+
 #include "wizard/property_page.h"
 #include "wizard/worker_runner.h"
+
+class QLineEdit;
+class TypedByteLimit;
 
 class SecurityPage : public CPropertyPageEx {
   Q_OBJECT
@@ -20,7 +26,29 @@ class SecurityPage : public CPropertyPageEx {
   static int SecurityChoice(const DeviceConfig& config);
 
  private:
+  // The key fields of one size: 64-bit (10 digits) or 128-bit (26 digits).
+  enum KeyGroup { kKeys64 = 0, kKeys128 = 1 };
+
+  QLineEdit* KeyField(KeyGroup group, int key) const;
+  // Shows the stored keys in the fields of `group` (an all-zero key as empty).
+  void LoadKeyFields(KeyGroup group);
+  // Puts device bytes into `edit`, remembering them in `original` so that they
+  // go back unchanged while the user leaves the text alone.
+  void ShowDeviceText(QLineEdit* edit, const std::string& bytes, std::string& original,
+                      TypedByteLimit* limit = nullptr);
+  void Generate();
+  // The checks of Next; false (message shown, focus in the field) to stay.
+  bool ValidateWepKeys(KeyGroup group);
+  bool ValidateWpaPassphrase();
+  void EnableSecurityInputs(bool enable);
   void ShowSavingArea(bool show);
   void OnSaveEnded(int exitCode);
+
   WorkerRunner* runner_;
+  TypedByteLimit* ssidLimit_ = nullptr;
+  TypedByteLimit* wpaLimit_ = nullptr;
+  // What the print server gave for each field, as bytes.
+  std::string ssidBytes_;
+  std::string wpaBytes_;
+  std::array<std::array<std::string, 4>, 2> keyBytes_;
 };
