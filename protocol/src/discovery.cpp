@@ -92,7 +92,8 @@ int DiscoveryWorker(Discovery& discovery, std::uint32_t localAddress) {
       result = 0;
       break;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+    // Rounded up: listening never ends before the idle time is over.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
         listenUntil - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     const auto wait = socket.WaitReadable(std::min(left, waitStep), &discovery.stop);

@@ -184,6 +184,67 @@ TEST_F(DiscoveryTest, ListensUntilTwelveSecondsAfterTheLastAnswer) {
   EXPECT_EQ(found.names, (std::vector<std::string>{"early", "late"}));
 }
 
+// Discovery's own figures, pinned at a tenth of real time: the request goes
+// out three times, a second apart, and listening ends twelve seconds after
+// the last answer (or after the start, when nothing answers) - not before,
+// and not more than 5 % later.
+class DiscoveryTimingTest : public DiscoveryTest {
+ protected:
+  static constexpr double kTimingScale = 0.1;
+  static constexpr std::chrono::milliseconds kIdleEnd{12000};
+  static constexpr std::chrono::milliseconds kRepeat{1000};
+  void SetUp() override { sim_.setTimingScale(kTimingScale); }
+  void Start() { StartServer({"127.0.0.1"}, kTimingScale); }
+  static std::chrono::nanoseconds Scaled(std::chrono::milliseconds nominal) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(nominal * kTimingScale);
+  }
+};
+
+TEST_F(DiscoveryTimingTest, EndsTwelveSecondsAfterTheLastAnswer) {
+  struct Case {
+    const char* what;
+    bool answers;
+    std::chrono::milliseconds delay;
+  };
+  Add("GP1A2B3C", "Office");
+  Start();
+  for (const Case c : {Case{"nothing answers", false, {}},
+                       Case{"answers at once", true, {}},
+                       Case{"answers 3 s late", true, std::chrono::milliseconds(3000)}}) {
+    SCOPED_TRACE(c.what);
+    qvrsim::Faults faults;
+    faults.silentDiscovery = !c.answers;
+    faults.commands = {"9007"};
+    faults.delay = c.delay;
+    ASSERT_TRUE(sim_.setFaults("GP1A2B3C", faults));
+    sim_.clearRecords();
+    const auto start = std::chrono::steady_clock::now();
+    const auto found = FindDevices();
+    const auto end = std::chrono::steady_clock::now();
+    EXPECT_EQ(found.ids.size(), c.answers ? 1u : 0u);
+    // The last answer leaves the server `delay` after the last request.
+    auto lastAnswer = start;
+    for (const auto& request : sim_.requests("GP1A2B3C")) {
+      if (c.answers) lastAnswer = std::max(lastAnswer, request.received + Scaled(c.delay));
+    }
+    EXPECT_GE(end - lastAnswer, Scaled(kIdleEnd));
+    EXPECT_LT(end - lastAnswer, Scaled(kIdleEnd) * 1.05);
+  }
+}
+
+TEST_F(DiscoveryTimingTest, SendsTheRequestThreeTimesOneSecondApart) {
+  Add("GP1A2B3C", "Office");
+  Start();
+  FindDevices();
+  const auto requests = sim_.requests("GP1A2B3C");
+  ASSERT_EQ(requests.size(), 3u);
+  for (std::size_t i = 1; i < requests.size(); ++i) {
+    const auto gap = requests[i].received - requests[i - 1].received;
+    EXPECT_GE(gap, Scaled(kRepeat) * 0.9) << "request " << i;
+    EXPECT_LT(gap, Scaled(kRepeat) * 1.1) << "request " << i;
+  }
+}
+
 TEST_F(DiscoveryTest, ListsAtMost384Servers) {
   for (int i = 0; i < 385; ++i) {
     char id[16];

@@ -211,6 +211,27 @@ TEST_F(ExchangeTest, WaitsLongerForTheReplyAfterEachSending) {
   }
 }
 
+TEST_F(ExchangeTest, PausesTwoHundredMillisecondsAfterEachReplyDatagramButTheLast) {
+  // The print server sends all datagrams at once; the worker takes one, then
+  // pauses 200 ms before the next. A reply of n datagrams thus takes
+  // (n - 1) x 200 ms, and within 10 % of that: no pause after the last.
+  constexpr double kPauseScale = 0.25;  // 50 ms a pause
+  constexpr std::chrono::milliseconds kPause{200};
+  constexpr std::size_t kPayload = 48;
+  StartWithDevice(kPayload);
+  PsiSettings settings = PSIGetSettings();
+  settings.timingScale = kPauseScale;
+  PSISetSettings(settings);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Send(kId, "9100:\r\n"), PSI_OK);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const int datagrams = (replyLength_ + static_cast<int>(kPayload) - 1) / static_cast<int>(kPayload);
+  ASSERT_GE(datagrams, 6) << "a reply long enough to time";
+  const auto pauses = (datagrams - 1) * kPause * kPauseScale;
+  EXPECT_GE(elapsed, pauses);
+  EXPECT_LT(elapsed, pauses * 1.1);
+}
+
 TEST_F(ExchangeTest, AnAddressThatCannotBeBoundDoesNotStopTheOther) {
   // 192.0.2.1 (documentation range) is not on this host: its worker's bind fails.
   StartWithDevice(64, {}, {"192.0.2.1", "127.0.0.1"});
