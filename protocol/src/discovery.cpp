@@ -107,7 +107,10 @@ int DiscoveryWorker(Discovery& discovery, std::uint32_t localAddress) {
       break;
     }
     listenUntil = std::chrono::steady_clock::now() + idleEnd;
-    const std::size_t size = std::min(static_cast<std::size_t>(length), datagram.size());
+    // A datagram longer than the receive area was cut; no print server sends
+    // one, so it is not an answer, whatever its first bytes say.
+    const std::size_t size = static_cast<std::size_t>(length);
+    if (size > datagram.size()) continue;
     if (const auto reply = DecodeDiscoveryReply(std::span(datagram.data(), size))) {
       Record(discovery, *reply, source, localText);
     }

@@ -75,6 +75,17 @@ TEST_F(DiscoveryTest, IgnoresAnswersWithoutGP) {
   EXPECT_EQ(FindDevices().ids, std::vector<std::string>{"GP222222"});
 }
 
+TEST_F(DiscoveryTest, IgnoresAnAnswerLongerThanTheReceiveAreaAndListensOn) {
+  // No print server sends more than 3072 bytes; a longer datagram is not an
+  // answer, even though its first bytes look like one.
+  qvrsim::Faults oversized;
+  oversized.discoveryFault = qvrsim::DiscoveryFault::Oversized;
+  Add("GP111111", "too long", oversized);
+  Add("GP222222", "good");
+  Start();
+  EXPECT_EQ(FindDevices().ids, std::vector<std::string>{"GP222222"});
+}
+
 TEST_F(DiscoveryTest, ListsAShortAnswerWithAnEmptyName) {
   qvrsim::Faults cut;
   cut.discoveryFault = qvrsim::DiscoveryFault::Truncated;
