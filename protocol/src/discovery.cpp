@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -23,8 +24,18 @@ struct Discovery {
   sockaddr_in destination{};
   DeviceEntry* results = nullptr;  // room for kPsiMaxDevices; under resultsLock
   int* count = nullptr;            // under resultsLock
+  const PsiDeviceWanted* wanted = nullptr;  // called under resultsLock
+  std::atomic<bool> wantedHeard{false};     // set before `stop`
   StopFlag stop;
 };
+
+bool IsWanted(const PsiDeviceWanted& wanted, const DeviceEntry& entry) {
+  try {
+    return wanted(entry);
+  } catch (...) {
+    return false;
+  }
+}
 
 void CopyText(char (&field)[kPsiTextSize], const char* text) {
   std::memset(field, 0, sizeof field);
@@ -51,6 +62,11 @@ void Record(Discovery& discovery, const DiscoveryReply& reply, const sockaddr_in
   });
   if (known || *discovery.count >= kPsiMaxDevices) return;
   discovery.results[(*discovery.count)++] = entry;
+  // Whoever looks for this one needs to hear no more: every worker ends now.
+  if (discovery.wanted != nullptr && IsWanted(*discovery.wanted, entry)) {
+    discovery.wantedHeard = true;
+    discovery.stop.Set();
+  }
 }
 
 // Sends the request again, once a second, twice; ends early when told to or
@@ -89,7 +105,8 @@ int DiscoveryWorker(Discovery& discovery, std::uint32_t localAddress) {
   int result = 1;
   while (true) {
     if (discovery.stop.IsSet()) {
-      result = 0;
+      // Ended early: a success when the wanted print server was heard.
+      result = discovery.wantedHeard ? 1 : 0;
       break;
     }
     // Rounded up: listening never ends before the idle time is over.
@@ -125,7 +142,12 @@ int DiscoveryWorker(Discovery& discovery, std::uint32_t localAddress) {
 }  // namespace psi
 
 int PSIUdpDiscover(DeviceEntry* results, int* count) {
-  using namespace psi;
+  return psi::UdpDiscover(results, count, nullptr, nullptr);
+}
+
+int psi::UdpDiscover(DeviceEntry* results, int* count, const PsiDeviceWanted* wanted,
+                     bool* wantedHeard) {
+  if (wantedHeard != nullptr) *wantedHeard = false;
   if (results == nullptr || count == nullptr) return 0;
   {
     std::lock_guard lock(resultsLock);
@@ -141,6 +163,7 @@ int PSIUdpDiscover(DeviceEntry* results, int* count) {
     if (!RequestDestination(discovery.destination)) return 0;
     discovery.results = results;
     discovery.count = count;
+    discovery.wanted = wanted;
 
     const auto deadline = std::chrono::steady_clock::now() + PSIScaled(kWorkerDeadline);
     WorkerGroup workers(discovery.stop);
@@ -157,6 +180,7 @@ int PSIUdpDiscover(DeviceEntry* results, int* count) {
     });
     discovery.stop.Set();
     workers.JoinAll();
+    if (wantedHeard != nullptr) *wantedHeard = discovery.wantedHeard;
     return std::all_of(ended.begin(), ended.end(),
                        [](const std::optional<int>& x) { return x.value_or(0) != 0; })
                ? 1

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "psi/psi.h"
+
 namespace psi {
 
 // Guards the discovery results list and count while discovery workers append.
@@ -16,6 +18,12 @@ extern std::mutex replyLock;
 // Bumped by PSIStopPending; an exchange or discovery that sees it change
 // after it started ends at once as a failure.
 extern std::atomic<std::uint64_t> stopGeneration;
+
+// PSIUdpDiscover that, when `wanted` is given, ends as soon as a print
+// server for which it holds is listed; *wantedHeard (when given) then says
+// whether one was.
+int UdpDiscover(DeviceEntry* results, int* count, const PsiDeviceWanted* wanted,
+                bool* wantedHeard);
 
 // Nominal timings of the protocol; PSIScaled applies the timing scale.
 inline constexpr std::chrono::milliseconds kWorkerDeadline{40000};

@@ -99,12 +99,20 @@ int PSIExchange(const DeviceEntry& device, const char* request, int requestLengt
   return ERR_DEVICE_NOTFOUND;
 }
 
-int PSIFindDevices(char* ids, char* names, char* addresses, char* localAddresses, int* count) {
-  using namespace psi;
+namespace psi {
+namespace {
+
+// PSIFindDevices, ended early when `wanted` is given and holds for a print
+// server heard; returns whether it did.
+bool FindDevices(const PsiDeviceWanted* wanted, char* ids, char* names, char* addresses,
+                 char* localAddresses, int* count) {
+  bool wantedHeard = false;
   try {
     std::vector<DeviceEntry> results(kPsiMaxDevices);
     int found = 0;
-    if ((module.mode & TRANSPORT_IP) != 0) PSIUdpDiscover(results.data(), &found);
+    if ((module.mode & TRANSPORT_IP) != 0) {
+      UdpDiscover(results.data(), &found, wanted, &wantedHeard);
+    }
     found = std::clamp(found, 0, kPsiMaxDevices);
 
     if (!module.table) module.table = std::make_unique<DeviceTable>();
@@ -122,7 +130,20 @@ int PSIFindDevices(char* ids, char* names, char* addresses, char* localAddresses
     CopySlot(localAddresses, i, entry.localAddress);
   }
   if (count != nullptr) *count = listed;
+  return wantedHeard;
+}
+
+}  // namespace
+}  // namespace psi
+
+int PSIFindDevices(char* ids, char* names, char* addresses, char* localAddresses, int* count) {
+  psi::FindDevices(nullptr, ids, names, addresses, localAddresses, count);
   return 0;
+}
+
+int PSIFindDevicesUntil(const PsiDeviceWanted& wanted, char* ids, char* names, char* addresses,
+                        char* localAddresses, int* count) {
+  return psi::FindDevices(&wanted, ids, names, addresses, localAddresses, count) ? 1 : 0;
 }
 
 void PSIStopPending() { psi::stopGeneration.fetch_add(1); }

@@ -195,6 +195,68 @@ TEST_F(DiscoveryTest, ListensUntilTwelveSecondsAfterTheLastAnswer) {
   EXPECT_EQ(found.names, (std::vector<std::string>{"early", "late"}));
 }
 
+// Looking for one print server by its identifier: the search ends when it
+// answers, with what was heard until then; without it, the search runs its
+// full course.
+TEST_F(DiscoveryTest, FindDevicesUntilEndsAsSoonAsTheWantedServerAnswers) {
+  // At real timing, so that the repeat a second later shows whether the
+  // search went on. Another server answers only 5 s late, and a second local
+  // address reaches no server at all: neither may hold the search.
+  qvrsim::Faults unheard;
+  unheard.unheardFrom = {"127.0.0.2"};
+  qvrsim::Faults late = unheard;
+  late.commands = {"9007"};
+  late.delay = std::chrono::milliseconds(5000);
+  Add("GP1A2B3C", "Office", unheard);
+  Add("GP0000BB", "late", late);
+  sim_.setTimingScale(1.0);
+  StartServer({"127.0.0.1", "127.0.0.2"}, 1.0);
+
+  std::vector<char> ids(kPsiMaxDevices * kPsiTextSize), names(ids.size()),
+      addresses(ids.size()), locals(ids.size());
+  int count = -1;
+  int calls = 0;
+  const auto office = [&calls](const DeviceEntry& heard) {
+    ++calls;
+    return std::strncmp(heard.deviceId, "GP1A2B3C", kPsiTextSize) == 0;
+  };
+  EXPECT_EQ(PSIFindDevicesUntil(office, ids.data(), names.data(), addresses.data(),
+                                locals.data(), &count),
+            1);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(psitest::Slot(ids, 0), "GP1A2B3C");
+  EXPECT_EQ(psitest::Slot(names, 0), "Office");
+  EXPECT_EQ(psitest::Slot(locals, 0), "127.0.0.1");
+  EXPECT_EQ(calls, 1) << "asked once for each server listed";
+  EXPECT_EQ(sim_.requestCount("GP1A2B3C", "9007"), 1)
+      << "the repeat a second later never went out";
+  // The table holds what was heard: the wanted server can be asked at once.
+  std::vector<char> reply(kPsiReplyAreaSize);
+  int length = 0;
+  EXPECT_EQ(PSISendResp("GP1A2B3C", "9100:\r\n", 7, reply.data(), &length), PSI_OK);
+  EXPECT_EQ(PSISendResp("GP0000BB", "9100:\r\n", 7, reply.data(), &length),
+            ERR_DEVICE_NOTFOUND);
+}
+
+TEST_F(DiscoveryTest, FindDevicesUntilRunsItsFullCourseWhenTheWantedServerStaysSilent) {
+  Add("GP1A2B3C", "Office");
+  Add("GP0000BB", "Den");
+  Start();
+  std::vector<char> ids(kPsiMaxDevices * kPsiTextSize), names(ids.size()),
+      addresses(ids.size()), locals(ids.size());
+  int count = -1;
+  const auto nobody = [](const DeviceEntry& heard) {
+    return std::strncmp(heard.deviceId, "GP999999", kPsiTextSize) == 0;
+  };
+  EXPECT_EQ(PSIFindDevicesUntil(nobody, ids.data(), names.data(), addresses.data(),
+                                locals.data(), &count),
+            0);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(psitest::Slot(ids, 0), "GP0000BB");
+  EXPECT_EQ(psitest::Slot(ids, 1), "GP1A2B3C");
+  EXPECT_EQ(sim_.requestCount("GP1A2B3C", "9007"), 3) << "every request went out";
+}
+
 // Discovery's own figures, pinned at a tenth of real time: the request goes
 // out three times, a second apart, and listening ends twelve seconds after
 // the last answer (or after the start, when nothing answers) - not before,

@@ -217,7 +217,7 @@ TEST_F(ExchangeTest, PausesTwoHundredMillisecondsAfterEachReplyDatagramButTheLas
   // (n - 1) x 200 ms, and within 10 % of that: no pause after the last.
   constexpr double kPauseScale = 0.25;  // 50 ms a pause
   constexpr std::chrono::milliseconds kPause{200};
-  constexpr std::size_t kPayload = 48;
+  constexpr int kPayload = 48;
   StartWithDevice(kPayload);
   PsiSettings settings = PSIGetSettings();
   settings.timingScale = kPauseScale;
@@ -225,7 +225,7 @@ TEST_F(ExchangeTest, PausesTwoHundredMillisecondsAfterEachReplyDatagramButTheLas
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(Send(kId, "9100:\r\n"), PSI_OK);
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  const int datagrams = (replyLength_ + static_cast<int>(kPayload) - 1) / static_cast<int>(kPayload);
+  const int datagrams = (replyLength_ + kPayload - 1) / kPayload;
   ASSERT_GE(datagrams, 6) << "a reply long enough to time";
   const auto pauses = (datagrams - 1) * kPause * kPauseScale;
   EXPECT_GE(elapsed, pauses);

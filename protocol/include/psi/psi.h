@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,22 @@ void PSIGetLocalAddresses(std::uint32_t* addresses, int* count);
 // Always returns 0.
 int PSIFindDevices(char* ids, char* names, char* addresses, char* localAddresses,
                    int* count);
+// Tells PSIFindDevicesUntil whether a print server just heard is the one the
+// caller looks for. Called on the discovery's threads, once for each print
+// server as it is listed, never two calls at a time; it must not call into
+// the library. An exception counts as false.
+using PsiDeviceWanted = std::function<bool(const DeviceEntry& heard)>;
+
+// PSIFindDevices that ends as soon as a print server for which `wanted` holds
+// has answered, instead of listening until answers stop: for a caller that
+// looks for one print server by something no other shares, such as its
+// identifier. The device table and the four arrays then hold the print
+// servers heard until that moment. Returns 1 when `wanted` held for one of
+// them; otherwise 0, after a search that ran its full course and listed what
+// PSIFindDevices would have.
+int PSIFindDevicesUntil(const PsiDeviceWanted& wanted, char* ids, char* names, char* addresses,
+                        char* localAddresses, int* count);
+
 // Discovery proper: fills `results` (room for kPsiMaxDevices) and *count.
 // Returns 1 when every worker ended with success, else 0.
 int PSIUdpDiscover(DeviceEntry* results, int* count);
