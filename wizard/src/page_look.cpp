@@ -53,10 +53,11 @@ bool Contains(const std::vector<int>& ids, int id) {
 }
 
 // The templates were laid out for MS Sans Serif; with a wider fallback face a
-// title may not fit its box. It then grows to the right edge of the page; if
-// that is not enough, the face is narrowed (down to kNarrowestTitle percent of
-// its width) so that the title stays on its one line, and only a title that
-// does not fit even so wraps and grows down.
+// title may not fit its box. A title laid out for two lines wraps within them;
+// one that does not fit grows to the right edge of the page; if that is not
+// enough, the face is narrowed (down to kNarrowestTitle percent of its width)
+// so that the title stays on its line, and only a title that does not fit
+// even so wraps and grows down.
 constexpr int kNarrowestTitle = 80;
 
 void FitTitle(QWidget* page, QWidget* title) {
@@ -68,6 +69,12 @@ void FitTitle(QWidget* page, QWidget* title) {
   };
   const int wanted = needs(label->font());
   if (wanted <= label->width()) return;
+  // A title laid out for two lines may use them.
+  const QFontMetrics metrics(label->font());
+  if (label->height() >= 2 * metrics.lineSpacing() &&
+      metrics.boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWordWrap, text).height() <=
+          label->height())
+    return;
   const int room = std::max(label->width(), page->width() - label->x() - 4);
   if (wanted > room) {
     QFont narrow = label->font();
