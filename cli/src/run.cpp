@@ -1,6 +1,7 @@
 #include "cli/run.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -117,30 +118,71 @@ int CommandFailure(Context& ctx, int result, const ServerInfo& server, std::stri
   }
 }
 
-// Searches for print servers. Returns 0 with `servers` filled, or the exit
-// code (message printed).
-int Discover(Context& ctx, std::vector<ServerInfo>& servers) {
-  std::vector<std::string> ids, names, addresses, models;
-  bool ok = false;
-  {
-    ProgressIndicator progress(ctx.io.err, ctx.io.errIsTerminal, "Searching for print servers...");
-    ok = ListPrintServers(ids, names, addresses, models);
+// Text of a 20-byte field of the protocol library: up to its first zero byte.
+std::string FieldText(const char* field) {
+  return std::string(field, strnlen(field, kPsiTextSize));
+}
+
+// The search that ends as soon as the print server that `query` names by its
+// identifier or MAC address has answered; for any other query (or when that
+// server stays silent) it runs its full course. False when it failed.
+bool SearchFor(std::string_view query, std::vector<ServerInfo>& servers) {
+  try {
+    constexpr std::size_t kArrayBytes = std::size_t{kPsiMaxDevices} * kPsiTextSize;
+    std::vector<char> ids(kArrayBytes), names(kArrayBytes), addresses(kArrayBytes),
+        localAddresses(kArrayBytes);
+    int count = 0;
+    const auto named = [query](const DeviceEntry& heard) {
+      return NamesByHardwareAddress(ServerInfo{FieldText(heard.deviceId), {}, {}}, query);
+    };
+    PSIFindDevicesUntil(named, ids.data(), names.data(), addresses.data(), localAddresses.data(),
+                        &count);
+    servers.clear();
+    for (int i = 0; i < std::clamp(count, 0, kPsiMaxDevices); ++i) {
+      const std::size_t at = static_cast<std::size_t>(i) * kPsiTextSize;
+      servers.push_back({FieldText(ids.data() + at), FieldText(names.data() + at),
+                         FieldText(addresses.data() + at)});
+    }
+    return true;
+  } catch (...) {
+    return false;
   }
-  if (!ok) return Fail(ctx, kExitFailure, "the search for print servers failed");
+}
+
+// Every print server that answers, as the wizard lists them. False when the
+// search failed.
+bool SearchAll(std::vector<ServerInfo>& servers) {
+  std::vector<std::string> ids, names, addresses, models;
+  if (!ListPrintServers(ids, names, addresses, models)) return false;
   servers.clear();
   for (std::size_t i = 0; i < ids.size(); ++i) {
     servers.push_back({ids[i], i < names.size() ? names[i] : std::string(),
                        i < addresses.size() ? addresses[i] : std::string()});
   }
+  return true;
+}
+
+// Searches for print servers: all of them, or, with a `query`, until the one
+// it names by identifier or MAC address has answered (SearchFor). Returns 0
+// with `servers` filled, or the exit code (message printed).
+int Discover(Context& ctx, std::vector<ServerInfo>& servers, std::string_view query = {}) {
+  bool ok = false;
+  {
+    ProgressIndicator progress(ctx.io.err, ctx.io.errIsTerminal, "Searching for print servers...");
+    ok = query.empty() ? SearchAll(servers) : SearchFor(query, servers);
+  }
+  if (!ok) return Fail(ctx, kExitFailure, "the search for print servers failed");
   return kExitOk;
 }
 
 // Searches and picks the print server named on the command line. The search
 // runs first and alone: it puts the print servers into the device table that
-// every later request goes through.
+// every later request goes through. A server named by identifier or MAC
+// address is unique, so the search ends at its answer; a name or an IP
+// address may fit several, and only the full search can tell.
 int Resolve(Context& ctx, ServerInfo& server) {
   std::vector<ServerInfo> servers;
-  if (const int code = Discover(ctx, servers); code != kExitOk) return code;
+  if (const int code = Discover(ctx, servers, ctx.options.server); code != kExitOk) return code;
   const Resolution resolution = ResolveServer(servers, ctx.options.server);
   switch (resolution.outcome) {
     case Resolution::kFound:

@@ -116,13 +116,18 @@ Json ServerJson(const ServerInfo& server) {
               {"identifier", server.identifier}};
 }
 
+bool NamesByHardwareAddress(const ServerInfo& server, std::string_view query) {
+  return !query.empty() &&
+         (EqualIgnoringCase(server.identifier, query) ||
+          EqualIgnoringCase(MacFromIdentifier(server.identifier), WithoutSeparators(query)));
+}
+
 Resolution ResolveServer(const std::vector<ServerInfo>& servers, std::string_view query) {
   using Matcher = bool (*)(const ServerInfo&, std::string_view);
+  // Identifier and MAC address first: a query cannot be both, since every
+  // identifier begins with "GP" and every MAC address with "0A4D71".
   static constexpr Matcher kMatchers[] = {
-      [](const ServerInfo& s, std::string_view q) { return EqualIgnoringCase(s.identifier, q); },
-      [](const ServerInfo& s, std::string_view q) {
-        return EqualIgnoringCase(MacFromIdentifier(s.identifier), WithoutSeparators(q));
-      },
+      NamesByHardwareAddress,
       [](const ServerInfo& s, std::string_view q) { return s.address == q; },
       [](const ServerInfo& s, std::string_view q) { return s.name == q; },
       [](const ServerInfo& s, std::string_view q) { return EqualIgnoringCase(s.name, q); },

@@ -41,13 +41,14 @@ class CliLoopbackTest : public ::testing::Test {
   }
 
   // skyvale-cli with the given arguments, talking to the simulator only.
-  CliResult Run(std::vector<std::string> args) {
+  CliResult Run(std::vector<std::string> args) { return RunAt(std::move(args), kScale); }
+  CliResult RunAt(std::vector<std::string> args, double scale) {
     for (const char* option : {"--port", "--broadcast", "--local-address", "--timing-scale"}) {
       args.push_back(option);
       if (std::string(option) == "--port") args.push_back(std::to_string(sim_.port()));
       if (std::string(option) == "--broadcast") args.push_back("127.0.0.1");
       if (std::string(option) == "--local-address") args.push_back("127.0.0.1");
-      if (std::string(option) == "--timing-scale") args.push_back(std::to_string(kScale));
+      if (std::string(option) == "--timing-scale") args.push_back(std::to_string(scale));
     }
     return clitest::RunInProcess(args);
   }
@@ -194,6 +195,35 @@ TEST_F(CliLoopbackTest, unknownServerExitsWithNotFoundForEveryCommand) {
   const auto counts = sim_.requestCounts("GP1A2B3C");
   for (const auto& [command, count] : counts) {
     EXPECT_EQ(command, "9007") << command << " x" << count;
+  }
+}
+
+TEST_F(CliLoopbackTest, searchEndsAtTheAnswerOfAServerNamedByIdentifierOrMacAddress) {
+  // A name or an address may fit several servers, so only the full search
+  // (three requests, then twelve seconds of quiet) can tell; an identifier
+  // or a MAC address fits one, and the search ends when it answers. Those
+  // run at real timing: the second request would go out a second later.
+  struct Case {
+    const char* query;
+    double scale;
+    int code;
+    int requests;  // discovery requests Office received
+  };
+  Add("GP1A2B3C", "Office");
+  Add("GP00FFEE", "Den");
+  StartWithDevices();
+  for (const Case c : {Case{"GP1A2B3C", 1.0, kExitOk, 1}, Case{"gp1a2b3c", 1.0, kExitOk, 1},
+                       Case{"0a-4d-71-1a-2b-3c", 1.0, kExitOk, 1},
+                       Case{"Office", kScale, kExitOk, 3},
+                       Case{"GP999999", kScale, kExitNotFound, 3}}) {
+    SCOPED_TRACE(c.query);
+    sim_.clearRecords();
+    const auto result = RunAt({"show", c.query, "--json"}, c.scale);
+    EXPECT_EQ(result.code, c.code) << result.err;
+    if (c.code == kExitOk) {
+      EXPECT_EQ(json::parse(result.out)["settings"]["serverName"]["value"], "Office");
+    }
+    EXPECT_EQ(sim_.requestCount("GP1A2B3C", "9007"), c.requests);
   }
 }
 

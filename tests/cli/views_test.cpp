@@ -24,6 +24,21 @@ TEST(ServerViewTest, shouldShowNameMacAddressAndIdentifier) {
                                       {"identifier", "GP1a2b3c"}}));
 }
 
+TEST(NamesByHardwareAddressTest, shouldAcceptTheIdentifierOrMacAddressOnly) {
+  const ServerInfo server{"GP1a2b3c", "GP00FFEE", "10.0.0.7"};
+  struct Case {
+    const char* query;
+    bool names;
+  };
+  for (const Case c : {Case{"GP1a2b3c", true}, Case{"gp1A2B3C", true},
+                       Case{"0A4D711A2B3C", true}, Case{"0a:4d:71:1a:2b:3c", true},
+                       Case{"0A-4D-71-1A-2B-3C", true}, Case{"GP00FFEE", false},
+                       Case{"10.0.0.7", false}, Case{"GP1a2b3", false},
+                       Case{"0A4D711A2B3C00", false}, Case{"", false}}) {
+    EXPECT_EQ(NamesByHardwareAddress(server, c.query), c.names) << c.query;
+  }
+}
+
 struct ResolveCase {
   const char* name;
   const char* query;

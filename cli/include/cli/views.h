@@ -38,6 +38,13 @@ struct Resolution {
   std::vector<std::size_t> matches;  // indexes into the server list
 };
 
+// True when `query` names `server` by its identifier (ignoring case) or by
+// its MAC address as `discover` shows it (ignoring case and "-" or ":"
+// separators). No other print server can answer to either: identifiers are
+// the hardware address in hexadecimal, in whichever case, so a search for
+// such a query may end as soon as this server has answered.
+bool NamesByHardwareAddress(const ServerInfo& server, std::string_view query);
+
 // Finds the print server that `query` names, trying in turn: the identifier
 // (ignoring case), the MAC address as `discover` shows it (ignoring case and
 // "-" or ":" separators), the IP address, the name exactly and the name
