@@ -28,7 +28,6 @@
 
 #include "wizard/file_dialog_service.h"
 #include "wizard/message_service.h"
-#include "wizard/pending_device_work.h"
 #include "wizard/process_launcher.h"
 #include "wizard/property_page.h"
 #include "wizard/property_sheet.h"
@@ -62,7 +61,6 @@ struct Wizard {
     services.fileDialog = &fileDialog;
     services.programs = &programs;
     services.host = &host;
-    services.deviceWork = &work;
     services.printers = &printers;
     services.programPath = "/opt/skyvale/bin/skyvale";
   }
@@ -90,7 +88,6 @@ struct Wizard {
   FixedFileDialogService fileDialog;
   RecordingStarter programs;
   hostnet::FakeHostNetwork host;
-  ScriptedDeviceWork work;
   PrinterQuery printers{false};
   std::unique_ptr<CPropertySheetEx2> sheet;
 };

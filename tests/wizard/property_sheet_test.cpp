@@ -77,10 +77,12 @@ TEST_F(PropertySheet, shouldNotLetEscapeEndTheWizard) {
 }
 
 TEST_F(PropertySheet, shouldAnswerIdentifyOnEveryPageAlsoDuringWork) {
-  work.Set(kDialogSecurity, [](WizardState&, std::stop_token stop) {
-    while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return 0;
-  });
+  // A print server that never joins: the save waits for its link.
+  Connected();
+  state.deviceConfig.ssid = "CafeGuest";
+  qvrsim::Faults neverUp;
+  neverUp.linkNeverUp = true;
+  sim.setFaults("GP000001", neverUp);
   OpenAt(kIndexSecurity);
   EXPECT_EQ(sheet->IdentifyWizard(), 0x9003);
   ASSERT_TRUE(Next());

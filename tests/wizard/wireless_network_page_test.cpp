@@ -43,6 +43,7 @@ class WirelessNetworkPageTest : public WizardFixture {
     for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
       QSettings::setPath(format, QSettings::UserScope, settingsDir.path());
     Connected(1);
+    SetAir({});  // each test chooses what the print server sees
   }
   void TearDown() override {
     sheet.reset();  // the page saves its widths now, still into the temporary folder
@@ -108,8 +109,6 @@ TEST_F(WirelessNetworkPageTest, shouldListTheNetworksOfTheFirstPassAfterOneSurve
   EXPECT_EQ(messages.Count(), 0);
   EXPECT_EQ(Bar()->value(), 100);
   EXPECT_TRUE(RefreshButton()->isEnabled());
-  // The page talks to the print server itself, not through the old stand-in.
-  EXPECT_EQ(work.Runs(kDialogNetwork), 0);
 }
 
 TEST_F(WirelessNetworkPageTest, shouldSurveyThreeTimesUntilTheThirdPassFindsNetworks) {

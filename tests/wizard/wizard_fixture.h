@@ -24,7 +24,6 @@
 
 #include "wizard/file_dialog_service.h"
 #include "wizard/message_service.h"
-#include "wizard/pending_device_work.h"
 #include "wizard/process_launcher.h"
 #include "wizard/property_page.h"
 #include "wizard/property_sheet.h"
@@ -66,7 +65,6 @@ class WizardFixture : public ::testing::Test {
     services.fileDialog = &fileDialog;
     services.programs = &programs;
     services.host = &host;
-    services.deviceWork = &work;
     services.printers = &printers;
     services.programPath = "/opt/skyvale/bin/skyvale";
   }
@@ -78,7 +76,9 @@ class WizardFixture : public ::testing::Test {
   }
 
   // Adds print servers GP000001, GP000002, ... named PS-1, PS-2, ..., each
-  // with a printer on port 1 and port 2 empty. Returns their identifiers.
+  // with a printer on port 1 and port 2 empty, seeing an open network
+  // "CafeGuest" and a WPA-PSK network "HomeNet" (passphrase
+  // "home-passphrase"). Returns their identifiers.
   std::vector<std::string> AddServers(int count) {
     std::vector<std::string> ids;
     for (int i = 1; i <= count; ++i) {
@@ -86,6 +86,8 @@ class WizardFixture : public ::testing::Test {
       server.settings["4000"] = "192.168.1." + std::to_string(i + 9);
       server.printers[0].present = true;
       server.printers[0].model = "LaserWriter " + std::to_string(i);
+      server.survey = {{"CafeGuest", "00904c5e6f70", "11", "0", "0", "47", ""},
+                       {"HomeNet", "0013f7a1b2c4", "6", "0", "2", "82", "home-passphrase"}};
       EXPECT_TRUE(sim.addDevice(server));
       ids.push_back(server.identifier);
     }
@@ -164,7 +166,6 @@ class WizardFixture : public ::testing::Test {
   FixedFileDialogService fileDialog;
   RecordingStarter programs;
   hostnet::FakeHostNetwork host;
-  ScriptedDeviceWork work;
   qvrsim::Simulator sim;
   PrinterQuery printers{false};
   std::unique_ptr<CPropertySheetEx2> sheet;

@@ -37,7 +37,6 @@
 
 #include "wizard/file_dialog_service.h"
 #include "wizard/message_service.h"
-#include "wizard/pending_device_work.h"
 #include "wizard/process_launcher.h"
 #include "wizard/property_page.h"
 #include "wizard/property_sheet.h"
@@ -154,7 +153,6 @@ class WizardNetns : public ::testing::Test {
     services_.fileDialog = &fileDialog_;
     services_.programs = &programs_;
     services_.host = host_.get();
-    services_.deviceWork = &work_;
     services_.printers = &printers_;
     services_.programPath = "/opt/skyvale/bin/skyvale";
   }
@@ -194,7 +192,6 @@ class WizardNetns : public ::testing::Test {
   RecordingMessageService messages_;
   FixedFileDialogService fileDialog_;
   RecordingStarter programs_;
-  ScriptedDeviceWork work_;
   PrinterQuery printers_{false};
   std::unique_ptr<CPropertySheetEx2> sheet_;
 };

@@ -2,6 +2,8 @@
 // keeps it in a small profile file.
 #include "pages/summary_page.h"
 
+#include "wizard/device_text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,7 +55,7 @@ bool SummaryPage::OnSetActive() {
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   const DeviceConfig& config = State().deviceConfig;
   auto setText = [this](int id, const std::string& text) {
-    if (auto* label = ControlAs<QLabel>(id)) label->setText(QString::fromStdString(text));
+    if (auto* label = ControlAs<QLabel>(id)) label->setText(ShownDeviceText(text));
   };
   setText(IDC_SSID, config.ssid);
   setText(IDC_ADDRESS, State().selectedAddress);

@@ -25,7 +25,6 @@
 #include "wizard/file_dialog_service.h"
 #include "wizard/message_service.h"
 #include "wizard/page_look.h"
-#include "wizard/pending_device_work.h"
 #include "wizard/process_launcher.h"
 #include "wizard/property_page.h"
 #include "wizard/property_sheet.h"
@@ -321,12 +320,10 @@ QStringList RenderPages(WizardState& state, const QString& dir, QString* error,
   RecordingMessageService messages;
   FixedFileDialogService fileDialog;
   RecordingStarter programs;
-  UnavailableDeviceWork work;
   WizardServices services;
   services.messages = &messages;
   services.fileDialog = &fileDialog;
   services.programs = &programs;
-  services.deviceWork = &work;
   auto sheet = BuildWizardSheet(WizardContext{state, services});
   sheet->SetHeaderBitmap(WizardBitmap(kBitmapBannerSmall));
   sheet->show();

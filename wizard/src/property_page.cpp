@@ -4,7 +4,6 @@
 #include <QPen>
 
 #include "wizard/off_window_work.h"
-#include "wizard/pending_device_work.h"
 #include "wizard/property_sheet.h"
 
 #include <QApplication>
@@ -78,13 +77,6 @@ void CPropertyPageEx::LoadBitmap(int controlId, int bitmapId) {
     label->setScaledContents(true);
     label->setPixmap(WizardBitmap(bitmapId));
   }
-}
-
-bool CPropertyPageEx::DeviceWorkAvailable() {
-  PendingDeviceWork* work = Services().deviceWork;
-  if (work && work->Available(dialogId_)) return true;
-  ShowMessage(PageMessage(StepNotAvailableText(), MessageIcon::Information));
-  return false;
 }
 
 bool CPropertyPageEx::RunPrinterQueries(

@@ -17,7 +17,6 @@
 #include "wizard/file_dialog_service.h"
 #include "wizard/message_service.h"
 #include "wizard/page_renderer.h"
-#include "wizard/pending_device_work.h"
 #include "wizard/process_launcher.h"
 #include "wizard/property_sheet.h"
 #include "wizard/simulation.h"
@@ -119,7 +118,6 @@ bool WizardApp::InitInstance(const WizardOptions& options) {
   messages_ = std::make_unique<QMessageBoxService>();
   fileDialog_ = std::make_unique<QtFileDialogService>();
   programs_ = std::make_unique<QProcessStarter>();
-  deviceWork_ = std::make_unique<UnavailableDeviceWork>();
   firewall_ = std::make_unique<hostnet::NoFirewallBackend>();
   if (options.simulate) {
     host_ = MakeSimulatedHostNetwork(options.simulation);
@@ -132,7 +130,6 @@ bool WizardApp::InitInstance(const WizardOptions& options) {
   services_.fileDialog = fileDialog_.get();
   services_.programs = programs_.get();
   services_.host = host_.get();
-  services_.deviceWork = deviceWork_.get();
   // The program-wide printer query object ends the protocol library once more
   // when it goes, at process end (a second PSICleanup does nothing).
   printers_ = std::make_unique<PrinterQuery>(true);

@@ -56,9 +56,6 @@ class CPropertyPageEx : public QWidget {
   MessageAnswer ShowMessage(const Message& message);
   // Shows wizard bitmap `bitmapId` in control `controlId` (a BitmapStatic).
   void LoadBitmap(int controlId, int bitmapId);
-  // Whether this page's device work can run (PendingDeviceWork); when it
-  // cannot, tells the user so and returns false.
-  bool DeviceWorkAvailable();
   // The printer queries of the connection pages: `query` runs away from the
   // window thread under the wait cursor, with the wizard buttons disabled.
   // When it fails: Back and Next again and the "cannot detect" message.

@@ -71,7 +71,6 @@ class WizardApp : public QApplication {
   std::unique_ptr<porttool::ProgramStarter> programs_;
   std::unique_ptr<hostnet::HostNetwork> host_;
   std::unique_ptr<hostnet::FirewallBackend> firewall_;
-  std::unique_ptr<PendingDeviceWork> deviceWork_;
   std::unique_ptr<PrinterQuery> printers_;
   std::unique_ptr<qvrsim::Simulator> simulator_;
   InstanceServer* instance_ = nullptr;

@@ -1,6 +1,6 @@
 // What every page works with: the shared state and the services behind which
 // the outside world sits (messages, file dialog, program starts, the PC's
-// network, the device work still to come). The program wires the real ones
+// network, the printer queries). The program wires the real ones
 // (WizardApp); tests wire fakes.
 #pragma once
 
@@ -8,7 +8,6 @@
 
 class MessageService;
 class FileDialogService;
-class PendingDeviceWork;
 class PrinterQuery;
 namespace porttool {
 class ProgramStarter;
@@ -22,7 +21,6 @@ struct WizardServices {
   FileDialogService* fileDialog = nullptr;
   porttool::ProgramStarter* programs = nullptr;
   hostnet::HostNetwork* host = nullptr;
-  PendingDeviceWork* deviceWork = nullptr;
   // The program-wide printer query object of the connection pages.
   PrinterQuery* printers = nullptr;
   // The wizard program's own path (the port tool is looked for beside it).
