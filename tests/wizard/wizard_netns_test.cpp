@@ -27,13 +27,16 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include <QTest>
 #include <device/svpjlut.h>
 #include <hostnet/linux_host_network.h>
 #include <psi/psi.h>
 #include <qvrsim/qvrsim.h>
 #include <resources/dialog_templates.h>
+#include <resources/string_table.h>
 
 #include "wizard/file_dialog_service.h"
 #include "wizard/message_service.h"
@@ -131,6 +134,8 @@ class WizardNetns : public ::testing::Test {
     server.settings["4000"] = "10.232.0.11";
     server.printers[0].present = true;
     server.printers[0].model = "EPSON Stylus C88+";
+    server.survey = {{"HomeNet", "0013f7a1b2c4", "6", "0", "2", "82", "home-passphrase"}};
+    server.dhcp.offeredAddress = "10.232.0.120";
     ASSERT_TRUE(sim_->addDevice(server));
     bool started = false;
     std::thread([&] { started = EnterNamespace(ps_) && sim_->start(); }).join();
@@ -181,6 +186,34 @@ class WizardNetns : public ::testing::Test {
     return true;
   }
   bool Idle() { return !WorkerRunner::AnyRunning() && sheet_->WizardButtons() != 0; }
+  template <class T>
+  T* Control(int id) const {
+    return sheet_->GetActivePage()->findChild<T*>(QString::number(id));
+  }
+
+  // Walks the first-time path from the first page up to the verification
+  // page and waits for its outcome.
+  void WalkFirstTimeToVerification() {
+    Open();
+    for (int step = 0; step < 15 && CurrentDialog() != kDialogVerify; ++step) {
+      QApplication::processEvents();  // work a page posts to itself on activation starts
+      ASSERT_TRUE(WaitUntil([&] { return Idle(); }, std::chrono::seconds(60)));
+      const int dialog = CurrentDialog();
+      if (dialog == kDialogNetwork) {
+        auto* list = Control<QTreeWidget>(1006);
+        const auto rows = list->findItems("HomeNet", Qt::MatchExactly, 0);
+        ASSERT_EQ(rows.size(), 1) << messages_.Last().text.toStdString();
+        list->clearSelection();
+        rows[0]->setSelected(true);
+      }
+      if (dialog == kDialogSecurity) QTest::keyClicks(Control<QLineEdit>(1095), "home-passphrase");
+      ASSERT_TRUE(Next()) << "on " << dialog;
+      ASSERT_TRUE(WaitUntil([&] { return CurrentDialog() != dialog; }, std::chrono::seconds(60)))
+          << "stuck on " << dialog << ": " << messages_.Last().text.toStdString();
+    }
+    ASSERT_EQ(CurrentDialog(), kDialogVerify);
+    ASSERT_TRUE(WaitUntil([&] { return Idle(); }, std::chrono::seconds(60)));
+  }
 
   std::string pc_, ps_, other_, bridge_;
   std::vector<std::string> made_;
@@ -225,6 +258,32 @@ TEST_F(WizardNetns, shouldFindThePrintServerByBroadcastAndReadItsPrinters) {
   EXPECT_EQ(state_.deviceConfig.serverName, "Office PS");
   EXPECT_EQ(state_.deviceConfig.ipAddress, "10.232.0.11");
   EXPECT_EQ(messages_.Count(), 0);
+}
+
+TEST_F(WizardNetns, shouldSetUpThePrintServerOnTheFirstTimePathWithTheRealPing) {
+  WalkFirstTimeToVerification();
+  // Nobody answers at the address the print server obtained: it is written.
+  EXPECT_EQ(Control<QLabel>(1036)->text(), "Successful") << messages_.Last().text.toStdString();
+  EXPECT_EQ(sheet_->WizardButtons(), PSWIZB_BACK | PSWIZB_NEXT);
+  EXPECT_EQ(messages_.Count(), 0) << messages_.Last().text.toStdString();
+  EXPECT_EQ(state_.selectedAddress, "10.232.0.120");
+  EXPECT_EQ(*sim_->setting(kId, "7000"), "HomeNet");
+  EXPECT_EQ(*sim_->setting(kId, "4000"), "10.232.0.120");
+  EXPECT_EQ(*sim_->setting(kId, "4020"), "Disable");
+}
+
+TEST_F(WizardNetns, shouldRefuseAnAddressAnotherHostAnswersAt) {
+  // The DHCP server hands out the address the other host holds.
+  ASSERT_TRUE(sim_->updateDevice(kId, [](qvrsim::DeviceSetup& server) {
+    server.dhcp.offeredAddress = "10.232.0.50";
+  }));
+  WalkFirstTimeToVerification();
+  EXPECT_EQ(Control<QLabel>(1036)->text(), "Failed");
+  EXPECT_EQ(sheet_->WizardButtons(), PSWIZB_BACK);
+  ASSERT_EQ(messages_.Count(), 1);
+  EXPECT_EQ(messages_.Last().text, LoadResourceString(126));
+  // Nothing of the address group was written.
+  EXPECT_NE(*sim_->setting(kId, "4020"), "Disable");
 }
 
 }  // namespace
