@@ -20,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
+#include <device/device_commands.h>
 #include <device/svpjlut.h>
 #include <hostnet/fake_host_network.h>
 #include <psi/psi.h>
@@ -46,7 +48,9 @@ struct Wizard {
     auto server = qvrsim::DeviceSetup::make(kId, "Office PS");
     server.printers[0].present = true;
     server.printers[0].model = "EPSON Stylus C88+";
-    server.survey = {{"HomeNet", "0013f7a1b2c4", "6", "0", "2", "82", "home-passphrase"}};
+    server.survey = {{"HomeNet", "0013f7a1b2c4", "6", "0", "2", "82", "home-passphrase"},
+                     {"CafeGuest", "00904c5e6f70", "11", "0", "0", "47", ""}};
+    server.dhcp.offeredAddress = "192.168.1.120";
     sim.addDevice(server);
     sim.start();
     PsiSettings settings;
@@ -60,6 +64,11 @@ struct Wizard {
     services.messages = &messages;
     services.fileDialog = &fileDialog;
     services.programs = &programs;
+    hostnet::AdapterInfo pc;
+    pc.name = "eth0";
+    pc.ipAddress = "192.168.1.10";
+    pc.ipMask = "255.255.255.0";
+    host.SetAdapters({pc});
     services.host = &host;
     services.printers = &printers;
     services.programPath = "/opt/skyvale/bin/skyvale";
@@ -167,11 +176,66 @@ void BM_AddPrinterPageQueriesAndSettings(benchmark::State& state) {
   PrinterQueries(state, kIndexAddPrinter, true);
 }
 
+void BM_WirelessNetworkPageSurvey(benchmark::State& state) {
+  for (auto _ : state) {
+    Wizard w;
+    w.Connect();
+    Report(state, MeasureWhile([&] { w.OpenAt(kIndexNetwork); },
+                               [&] {
+                                 auto* list = w.sheet->GetActivePage()->findChild<QTreeWidget*>(
+                                     QStringLiteral("1006"));
+                                 return WorkerIdle(w) && list->topLevelItemCount() > 0;
+                               }));
+  }
+}
+
+void BM_SecurityPageSave(benchmark::State& state) {
+  for (auto _ : state) {
+    Wizard w;
+    w.Connect();
+    w.state.deviceConfig.ssid = "CafeGuest";  // open: the link comes up
+    w.OpenAt(kIndexSecurity);
+    Report(state, MeasureWhile([&] { w.sheet->PressNext(); },
+                               [&] { return w.sheet->GetActiveIndex() == kIndexAddress && WorkerIdle(w); }));
+  }
+}
+
+void BM_AddressPageRetry(benchmark::State& state) {
+  for (auto _ : state) {
+    Wizard w;
+    w.Connect();
+    // Joined, but no address yet while a DHCP server was seen: Retry is offered.
+    w.state.deviceConfig.ssid = "CafeGuest";
+    WriteWirelessConfig(kId, w.state.deviceConfig);
+    w.state.deviceConfig.ipAddress = "0.0.0.0";
+    w.state.addressPending = true;
+    w.OpenAt(kIndexAddress);
+    auto* retry = w.sheet->GetActivePage()->findChild<QPushButton*>(QStringLiteral("1067"));
+    QApplication::processEvents();  // the posted hint
+    Report(state, MeasureWhile([&] { retry->click(); }, [&] { return retry->isEnabled(); }));
+  }
+}
+
+void BM_VerificationPageCheckAndWrite(benchmark::State& state) {
+  for (auto _ : state) {
+    Wizard w;
+    w.Connect();
+    w.state.wirelessSaved = true;
+    w.state.deviceConfig.ipAddress = "192.168.1.120";
+    w.state.deviceConfig.subnetMask = "255.255.255.0";
+    Report(state, MeasureWhile([&] { w.OpenAt(kIndexVerify); }, [&] { return WorkerIdle(w); }));
+  }
+}
+
 BENCHMARK(BM_DetectionPageSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ServerListPageRefresh)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrinterConnectionPageQueries)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateChoicePageQueries)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddPrinterPageQueriesAndSettings)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WirelessNetworkPageSurvey)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SecurityPageSave)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddressPageRetry)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VerificationPageCheckAndWrite)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
