@@ -4,8 +4,9 @@
 // of the server named on the command line), the printer ports (`printers`)
 // and the terminal escaping they all pass through.
 //
-// Input: one byte that picks the view (and for the settings whether secrets
-// are shown), then that view's bytes: for the
+// Input: one byte that picks the view (its value modulo 8: 0 escaping, 1 the
+// settings, 2-3 the survey, 4-5 the servers, 6-7 the printers; for the
+// settings bit 7 shows the secrets and bit 6 picks JSON over the table), then that view's bytes: for the
 // server list, datagrams (each a two-byte little-endian length and its bytes)
 // of which the last is the name asked for; for the others, the reply text.
 #include <algorithm>
@@ -86,23 +87,26 @@ void CheckJson(const cli::Json& value) {
   fuzz::Check(text.size() >= 2 && text[text.size() - 1] == '\n', "JSON output ends its line");
 }
 
-void Settings(std::string_view reply, bool showSecrets) {
+// The settings view is by far the dearest (25 rows, table and JSON), so one
+// input makes either the table or the JSON.
+void Settings(std::string_view reply, bool showSecrets, bool json) {
   DeviceConfig config;
   if (ParseDeviceConfig(reply.data(), static_cast<int>(reply.size()), &config) == -2) return;
-  {
-    const auto items = cli::DescribeSettings(config, showSecrets);
-    std::vector<std::vector<std::string>> rows;
-    cli::Json settings = cli::Json::object();
-    for (const auto& item : items) {
-      rows.push_back({item.key, item.label, item.text});
-      settings[item.field] = cli::Json{{"key", item.key}, {"value", item.value}};
-      if (!showSecrets && (item.key == "7019" || (item.key >= "7006" && item.key <= "7009"))) {
-        fuzz::Check(item.text.empty() || item.text == cli::kMaskedSecret, "secrets stay masked");
-      }
-    }
-    CheckTable({"Key", "Setting", "Value"}, rows);
-    CheckJson(settings);
+  const auto items = cli::DescribeSettings(config, showSecrets);
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    fuzz::Check(items[i - 1].key < items[i].key, "settings ordered by key, each once");
   }
+  std::vector<std::vector<std::string>> rows;
+  cli::Json settings = cli::Json::object();
+  for (const auto& item : items) {
+    if (!showSecrets && (item.key == "7019" || (item.key >= "7006" && item.key <= "7009"))) {
+      fuzz::Check(item.text.empty() || item.text == cli::kMaskedSecret, "secrets stay masked");
+    }
+    if (json) settings[item.field] = cli::Json{{"key", item.key}, {"value", item.value}};
+    else rows.push_back({item.key, item.label, item.text});
+  }
+  if (json) CheckJson(settings);
+  else CheckTable({"Key", "Setting", "Value"}, rows);
 }
 
 void Survey(std::string_view text) {
@@ -180,17 +184,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Input input({data, size});
   const std::uint8_t view = input.TakeByte();
   const std::string_view text = fuzz::AsText(input.Rest());
-  switch (view % 5) {
+  switch (view % 8) {
     case 0: {
       const std::string safe = cli::SanitizeForTerminal(text);
       CheckTerminalSafe(safe, false);
       fuzz::Check(cli::DisplayWidth(safe) <= safe.size(), "width never above the byte count");
       break;
     }
-    case 1: Settings(text, view >= 128); break;
-    case 2: Survey(text); break;
-    case 3: Servers(input); break;
-    case 4: Printers(text.substr(0, text.find('\0'))); break;
+    case 1: Settings(text, (view & 0x80) != 0, (view & 0x40) != 0); break;
+    case 2:
+    case 3: Survey(text); break;
+    case 4:
+    case 5: Servers(input); break;
+    default: Printers(text.substr(0, text.find('\0'))); break;
   }
   return 0;
 }

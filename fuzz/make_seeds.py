@@ -130,11 +130,12 @@ def hand_made():
     write("cli_views", "hand-escape", b"\x00PS-\x1b[2J\xc2\x85\xff\xe2\x82\xac")
     write("cli_views", "hand-settings", b"\x01" + SETTINGS)
     write("cli_views", "hand-settings-secrets", b"\x81" + SETTINGS)
+    write("cli_views", "hand-settings-json", b"\x41" + SETTINGS)
     write("cli_views", "hand-survey", b"\x02" + SURVEY)
     write("cli_views", "hand-servers",
-          b"\x03" + chunks([discovery_reply(b"GP1A2B3C", b"Office"),
+          b"\x04" + chunks([discovery_reply(b"GP1A2B3C", b"Office"),
                             discovery_reply(b"GP00FFEE", b"office"), b"OFFICE"]))
-    write("cli_views", "hand-printers", b"\x04" + STATUS + b"MODEL:(null)\r\n")
+    write("cli_views", "hand-printers", b"\x06" + STATUS + b"MODEL:(null)\r\n")
 
 
 class Sim:
@@ -183,7 +184,7 @@ def captured(sim_path):
     try:
         found = sim.request(b"XXXXXXXX", b"9007:\r\n", wait=0.5)
         write("discovery_reply", "sim-9007-demo", chunks(found))
-        write("cli_views", "sim-9007-demo", b"\x03" + chunks(found + [b"PS-00FFEE"]))
+        write("cli_views", "sim-9007-demo", b"\x04" + chunks(found + [b"PS-00FFEE"]))
 
         settings = sim.request(b"GP1A2B3C", b"9100:\r\n")
         write("reply_assembly", "sim-9100", b"\0" + chunks(settings))
@@ -199,7 +200,7 @@ def captured(sim_path):
         status = sim.request(b"GP00FFEE", b"9020:\r\n")
         write("reply_assembly", "sim-9020", b"\0" + chunks(status))
         write("printer_status", "sim-9020", payload_of(status))
-        write("cli_views", "sim-9020", b"\x04" + payload_of(status))
+        write("cli_views", "sim-9020", b"\x06" + payload_of(status))
 
         for device, port in ((b"GP00FFEE", 1), (b"GP00FFEE", 2), (b"GP5A6B7C", 1)):
             probe = b"9500: P%d0000Am I a bidirectional printer?\r\n" % port
