@@ -373,13 +373,30 @@ int RunWepKeys(Context& ctx) {
     WipeSecret(*passphrase);
     return Fail(ctx, kExitBadInput, problem);
   }
+  // Keys made elsewhere for this passphrase come from its Windows-1252 bytes.
+  std::string bytes;
+  const bool convertible = PassphraseBytesForKeys(*passphrase, bytes);
+  WipeSecret(*passphrase);
+  if (!convertible) {
+    return Fail(ctx, kExitBadInput,
+                "the passphrase holds a character outside the Western European (Windows-1252) "
+                "set, from which WEP keys are made; use other characters");
+  }
   std::vector<std::string> keys;
   if (ctx.options.wep128) {
-    keys.push_back(DeriveWep128Key(*passphrase));
+    std::string key;
+    const bool derived = DeriveWep128Key(bytes, key);
+    WipeSecret(bytes);
+    if (!derived) {
+      return Fail(ctx, kExitFailure,
+                  "the 128-bit key cannot be made here: this system's crypto library refuses "
+                  "MD5 (a FIPS-only setting?)");
+    }
+    keys.push_back(std::move(key));
   } else {
-    for (auto& key : DeriveWep64Keys(*passphrase)) keys.push_back(std::move(key));
+    for (auto& key : DeriveWep64Keys(bytes)) keys.push_back(std::move(key));
+    WipeSecret(bytes);
   }
-  WipeSecret(*passphrase);
 
   if (ctx.options.json) {
     Json list = Json::array();

@@ -2,8 +2,10 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <cstdio>
 
 namespace {
@@ -51,8 +53,9 @@ std::array<std::string, 4> DeriveWep64Keys(std::string_view passphrase) {
   return keys;
 }
 
-std::string DeriveWep128Key(std::string_view passphrase) {
-  if (passphrase.empty()) return {};
+bool DeriveWep128Key(std::string_view passphrase, std::string& key) {
+  key.clear();
+  if (passphrase.empty()) return true;
 
   std::array<unsigned char, 64> block{};
   for (std::size_t i = 0; i < block.size(); ++i) {
@@ -64,6 +67,71 @@ std::string DeriveWep128Key(std::string_view passphrase) {
                             EVP_md5(), nullptr);
   // The block is passphrase material; clear it before it goes out of scope.
   OPENSSL_cleanse(block.data(), block.size());
-  if (ok != 1 || digestLength < 13) return {};
-  return BlankAllZeroKey(ToHex(digest.data(), 13));
+  if (ok != 1 || digestLength < 13) return false;
+  key = BlankAllZeroKey(ToHex(digest.data(), 13));
+  OPENSSL_cleanse(digest.data(), digest.size());
+  return true;
+}
+
+namespace {
+
+// Windows-1252's characters at 0x80-0x9F (0 where the code page has none);
+// 0xA0-0xFF are the Latin-1 characters of the same value.
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// Decodes one UTF-8 sequence at `i`; false for a malformed one.
+bool NextCodePoint(std::string_view text, std::size_t& i, char32_t& cp) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  int extra = 0;
+  if (lead < 0x80) {
+    cp = lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    cp = lead & 0x1F, extra = 1;
+  } else if ((lead & 0xF0) == 0xE0) {
+    cp = lead & 0x0F, extra = 2;
+  } else if ((lead & 0xF8) == 0xF0) {
+    cp = lead & 0x07, extra = 3;
+  } else {
+    return false;
+  }
+  if (extra > 0 && i + static_cast<std::size_t>(extra) >= text.size()) return false;
+  for (int k = 1; k <= extra; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  // Overlong forms, surrogates and values beyond Unicode are not text.
+  constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  i += static_cast<std::size_t>(extra) + 1;
+  return true;
+}
+
+}  // namespace
+
+bool PassphraseBytesForKeys(std::string_view utf8, std::string& bytes) {
+  bytes.clear();
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t cp = 0;
+    if (!NextCodePoint(utf8, i, cp)) {
+      std::fill(bytes.begin(), bytes.end(), '\0');
+      bytes.clear();
+      return false;
+    }
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+      bytes.push_back(static_cast<char>(cp));
+      continue;
+    }
+    const auto* hit = std::find(std::begin(kCp1252High), std::end(kCp1252High), cp);
+    if (hit == std::end(kCp1252High)) {
+      std::fill(bytes.begin(), bytes.end(), '\0');
+      bytes.clear();
+      return false;
+    }
+    bytes.push_back(static_cast<char>(0x80 + (hit - std::begin(kCp1252High))));
+  }
+  return true;
 }

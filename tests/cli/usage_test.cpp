@@ -2,6 +2,8 @@
 #include <set>
 
 #include <gtest/gtest.h>
+
+#include <device/wep_keys.h>
 #include <nlohmann/json.hpp>
 
 #include "cli/exit_codes.h"
@@ -126,6 +128,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {"9b56ef77d5", "0ce39ca51b", "72f4cf4c18", "9c46d10b83"},
                 "b1b0e3d0bdf4f1baec195866de"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WepKeysTest, shouldDeriveFromWindows1252BytesAndRefuseACharacterWithoutOne) {
+  // "café" in UTF-8 gives the keys of the byte 0xE9, as other systems make them.
+  const auto utf8 = RunInProcess({"wep-keys", "--json"}, "caf\xC3\xA9\n");
+  ASSERT_EQ(utf8.code, kExitOk) << utf8.err;
+  const auto cp1252 = DeriveWep64Keys("caf\xE9");
+  EXPECT_EQ(nlohmann::json::parse(utf8.out)["keys"],
+            nlohmann::json(std::vector<std::string>(cp1252.begin(), cp1252.end())));
+  const auto refused = RunInProcess({"wep-keys"}, "\xC5\x91\n");  // ő
+  EXPECT_EQ(refused.code, kExitBadInput);
+  EXPECT_NE(refused.err.find("Windows-1252"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out, "");
+}
 
 TEST(WepKeysTest, shouldPrintATableWithoutThePassphrase) {
   const auto result = RunInProcess({"wep-keys"}, "Passphrase\n");

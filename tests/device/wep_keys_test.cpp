@@ -5,6 +5,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+
+#include <openssl/evp.h>
 
 #include "device/wep_keys.h"
 
@@ -16,6 +19,12 @@ std::string FromHex(const std::string& hex) {
     bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   }
   return bytes;
+}
+
+std::string Key128(std::string_view passphrase) {
+  std::string key = "not derived";
+  EXPECT_TRUE(DeriveWep128Key(passphrase, key));
+  return key;
 }
 
 nlohmann::json LoadVectors() {
@@ -38,7 +47,9 @@ TEST(WepKeyVectorsTest, shouldMatchEveryIndependentlyComputedKey) {
     for (std::size_t k = 0; k < 4; ++k) {
       EXPECT_EQ(keys[k], c.at("wep64").at(k).get<std::string>()) << hex << " key " << k + 1;
     }
-    EXPECT_EQ(DeriveWep128Key(passphrase), c.at("wep128").get<std::string>()) << hex;
+    std::string key128;
+    ASSERT_TRUE(DeriveWep128Key(passphrase, key128)) << hex;
+    EXPECT_EQ(key128, c.at("wep128").get<std::string>()) << hex;
   }
 }
 
@@ -47,7 +58,7 @@ TEST(WepKeysTest, shouldGiveTheSameKeysForTheSameXorFold) {
   EXPECT_EQ(DeriveWep64Keys("abcdefgh"), DeriveWep64Keys("efghabcd"));
   EXPECT_NE(DeriveWep64Keys("abcdefgh"), DeriveWep64Keys("bbcdefgh"));
   // The 128-bit key does see the order.
-  EXPECT_NE(DeriveWep128Key("abcdefgh"), DeriveWep128Key("efghabcd"));
+  EXPECT_NE(Key128("abcdefgh"), Key128("efghabcd"));
 }
 
 TEST(WepKeysTest, shouldUseOnlyLowerCaseHexOfTheRightLength) {
@@ -57,7 +68,7 @@ TEST(WepKeysTest, shouldUseOnlyLowerCaseHexOfTheRightLength) {
       EXPECT_EQ(key.size(), 10u) << p;
       EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
     }
-    const std::string key128 = DeriveWep128Key(p);
+    const std::string key128 = Key128(p);
     EXPECT_EQ(key128.size(), 26u) << p;
     EXPECT_EQ(key128.find_first_not_of("0123456789abcdef"), std::string::npos) << key128;
   }
@@ -72,7 +83,7 @@ TEST(WepKeysTest, shouldGiveFourDifferentKeys) {
 
 TEST(WepKeysTest, shouldGiveEmptyKeysForAnEmptyPassphrase) {
   for (const std::string& key : DeriveWep64Keys("")) EXPECT_EQ(key, "");
-  EXPECT_EQ(DeriveWep128Key(""), "");
+  EXPECT_EQ(Key128(""), "");
 }
 
 TEST(BlankAllZeroKeyTest, shouldBlankOnlyFullLengthZeroKeys) {
@@ -85,6 +96,48 @@ TEST(BlankAllZeroKeyTest, shouldBlankOnlyFullLengthZeroKeys) {
       {"c93ca31eca", "c93ca31eca"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(BlankAllZeroKey(in), out) << in;
+}
+
+TEST(WepKeysTest, shouldReportAnMd5ThatTheCryptoProviderRefuses) {
+  // As a FIPS-only configuration does: no MD5 to be had.
+  ASSERT_EQ(EVP_set_default_properties(nullptr, "fips=yes"), 1);
+  std::string key = "left over";
+  const bool derived = DeriveWep128Key("secret passphrase", key);
+  EVP_set_default_properties(nullptr, "");
+  EXPECT_FALSE(derived);
+  EXPECT_EQ(key, "");
+  // And the same passphrase derives again once MD5 is back.
+  EXPECT_EQ(Key128("secret passphrase").size(), 26u);
+}
+
+TEST(WepKeysTest, shouldDeriveFromTheWindows1252BytesOfThePassphrase) {
+  struct Case {
+    const char* utf8;
+    bool convertible;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"plain ascii", true, "plain ascii"},
+      {"caf\xC3\xA9", true, "caf\xE9"},                   // é is 0xE9 in both Latin-1 and 1252
+      {"\xE2\x82\xAC" "5 \xE2\x80\x9Cq\xE2\x80\x9D", true, "\x80" "5 \x93q\x94"},  // € and curly quotes
+      {"\xC5\x93uvre \xC5\xB8", true, "\x9Cuvre \x9F"},  // œ and Ÿ live in 0x80-0x9F
+      {"\xC5\x91", false, ""},                             // ő: no Windows-1252 form
+      {"\xE6\x97\xA5\xE6\x9C\xAC", false, ""},         // 日本
+      {"\xC2\x81", false, ""},                             // a C1 control Windows-1252 lacks
+      {"bad \xE9 utf8", false, ""},                         // not UTF-8 at all
+      {"cut \xE2\x82", false, ""},                         // a sequence cut short
+      {"\xC0\xAF", false, ""},                             // an overlong "/"
+  };
+  for (const Case& c : cases) {
+    std::string bytes = "stale";
+    EXPECT_EQ(PassphraseBytesForKeys(c.utf8, bytes), c.convertible) << c.utf8;
+    EXPECT_EQ(bytes, c.bytes) << c.utf8;
+  }
+  // The keys come from those bytes, not from the UTF-8 text.
+  std::string bytes;
+  ASSERT_TRUE(PassphraseBytesForKeys("caf\xC3\xA9", bytes));
+  EXPECT_EQ(DeriveWep64Keys(bytes), DeriveWep64Keys("caf\xE9"));
+  EXPECT_NE(DeriveWep64Keys(bytes), DeriveWep64Keys("caf\xC3\xA9"));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <resources/string_table.h>
 
 #include "wizard/device_text.h"
+#include <openssl/evp.h>
+
 #include "wizard_fixture.h"
 
 namespace {
@@ -218,6 +220,42 @@ TEST_F(SecurityPageTest, shouldLimitTypingWithoutCuttingWhatThePrintServerHolds)
 
 // --- Generate ---
 
+TEST_F(SecurityPageTest, shouldGenerateFromWindows1252BytesAndRefuseWhatHasNone) {
+  state.deviceConfig.securityMode = 1;
+  state.deviceConfig.keyLength = 5;
+  OpenPage();
+  auto* generate = ControlOf<QPushButton>(kIndexSecurity, 1027);
+  Edit(1022)->setText(QStringLiteral("caf\u00e9"));
+  ASSERT_TRUE(Click(generate));
+  // The same keys another system makes from the byte 0xE9, not from UTF-8.
+  const std::array<std::string, 4> keys = DeriveWep64Keys("caf\xE9");
+  EXPECT_EQ(Edit(kKeys64[0])->text().toLower().toStdString(), keys[0]);
+  EXPECT_EQ(messages.Count(), 0);
+
+  Edit(1022)->setText(QStringLiteral("\u0151"));  // ő has no Windows-1252 byte
+  ASSERT_TRUE(Click(generate));
+  ASSERT_EQ(messages.Count(), 1);
+  EXPECT_EQ(messages.Last().caption, "Skyvale");
+  EXPECT_TRUE(messages.Last().text.contains("Windows-1252"));
+  EXPECT_EQ(Edit(kKeys64[0])->text().toLower().toStdString(), keys[0]);  // unchanged
+}
+
+TEST_F(SecurityPageTest, shouldNeverFillA128BitKeyThatCouldNotBeDerived) {
+  state.deviceConfig.securityMode = 1;
+  state.deviceConfig.keyLength = 13;
+  OpenPage();
+  Edit(kKeys128[0])->setText("0123456789ABCDEF0123456789");
+  Edit(1022)->setText("secret");
+  ASSERT_EQ(EVP_set_default_properties(nullptr, "fips=yes"), 1);  // no MD5 to be had
+  const bool clicked = Click(ControlOf<QPushButton>(kIndexSecurity, 1027));
+  EVP_set_default_properties(nullptr, "");
+  ASSERT_TRUE(clicked);
+  ASSERT_EQ(messages.Count(), 1);
+  EXPECT_TRUE(messages.Last().text.contains("MD5"));
+  EXPECT_EQ(Edit(kKeys128[0])->text(), "0123456789ABCDEF0123456789");
+  EXPECT_EQ(Edit(kKeys128[1])->text(), "");
+}
+
 TEST_F(SecurityPageTest, shouldGenerateKeysForTheChosenSizeWithoutStoringThem) {
   state.deviceConfig.securityMode = 1;
   state.deviceConfig.keyLength = 5;
@@ -235,7 +273,8 @@ TEST_F(SecurityPageTest, shouldGenerateKeysForTheChosenSizeWithoutStoringThem) {
 
   Combo(1092)->setCurrentIndex(2);
   ASSERT_TRUE(Click(generate));
-  const std::string key128 = DeriveWep128Key("secret");
+  std::string key128;
+  ASSERT_TRUE(DeriveWep128Key("secret", key128));
   ASSERT_EQ(key128.size(), 26u);
   for (int key = 0; key < 4; ++key) {
     EXPECT_EQ(Edit(kKeys128[key])->text().toLower().toStdString(), key128);

@@ -109,9 +109,14 @@ std::string KeyFieldBytes(const QString& text, const std::string& original, int 
   return Utf8Prefix(text, maxChars, kWepKeyMaxLength);
 }
 
-// The bytes the WEP derivations take for a typed passphrase.
-std::string WepPassphraseBytes(const QString& passphrase) {
-  return passphrase.left(kWepPassphraseLimit).toStdString();
+// The bytes the WEP derivations take for a typed passphrase: its
+// Windows-1252 bytes, as other systems derive the same network's keys from.
+// False for a character that has no such byte.
+bool WepPassphraseBytes(const QString& passphrase, std::string& bytes) {
+  std::string utf8 = passphrase.left(kWepPassphraseLimit).toStdString();
+  const bool converted = PassphraseBytesForKeys(utf8, bytes);
+  std::fill(utf8.begin(), utf8.end(), '\0');
+  return converted;
 }
 
 }  // namespace
@@ -244,10 +249,26 @@ void SecurityPage::Generate() {
     ShowMessage(AppMessage(LoadResourceString(IDS_PASSPHRASE_LENGTH)));
     return;
   }
-  std::string bytes = WepPassphraseBytes(passphrase);
+  std::string bytes;
+  if (!WepPassphraseBytes(passphrase, bytes)) {
+    ShowMessage(AppMessage(tr("The passphrase can only use the characters of the Western European "
+                              "(Windows-1252) character set, from which WEP keys are made.")));
+    if (passphraseEdit) passphraseEdit->setFocus();
+    return;
+  }
   auto* security = ControlAs<QComboBox>(IDC_SECURITY);
   if (security && security->currentIndex() == kChoiceWep128) {
-    const QString key = QString::fromStdString(DeriveWep128Key(bytes));
+    std::string derived;
+    const bool made = DeriveWep128Key(bytes, derived);
+    std::fill(bytes.begin(), bytes.end(), '\0');
+    if (!made) {
+      // Never a key that was not derived: the fields keep what they held.
+      ShowMessage(AppMessage(tr("The 128-bit key cannot be generated on this computer: its "
+                                "cryptography library refuses MD5. Type the key instead.")));
+      return;
+    }
+    const QString key = QString::fromStdString(derived);
+    std::fill(derived.begin(), derived.end(), '\0');
     for (int i = 0; i < 4; ++i)
       if (QLineEdit* field = KeyField(kKeys128, i)) field->setText(key);
   } else {

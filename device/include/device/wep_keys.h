@@ -15,10 +15,19 @@
 // empty texts.
 std::array<std::string, 4> DeriveWep64Keys(std::string_view passphrase);
 
-// One 104-bit key (26 hex digits): the first 13 bytes of the MD5 digest of the
-// passphrase repeated to fill 64 bytes. All zeros, an empty passphrase, or a
-// digest that could not be computed give empty text.
-std::string DeriveWep128Key(std::string_view passphrase);
+// One 104-bit key (26 hex digits) into `key`: the first 13 bytes of the MD5
+// digest of the passphrase repeated to fill 64 bytes. All zeros or an empty
+// passphrase give empty text. False (and `key` emptied) when the digest
+// cannot be computed, e.g. where a FIPS-only crypto provider refuses MD5:
+// an empty text would pass for the all-zero key, which was never derived.
+bool DeriveWep128Key(std::string_view passphrase, std::string& key);
+
+// The bytes a passphrase is derived from. Keys made on other systems for the
+// same passphrase come from its Windows-1252 (Western European) bytes, so
+// the UTF-8 text is converted first. False when the text is not valid UTF-8
+// or holds a character that has no Windows-1252 form (say "€" passes, "ő"
+// does not); `bytes` is then emptied.
+bool PassphraseBytesForKeys(std::string_view utf8, std::string& bytes);
 
 // The all-zero rule: "0000000000" and the 26 zeros of a 128-bit key show as
 // an empty key field; any other text is returned unchanged.
