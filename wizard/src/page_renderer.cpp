@@ -1,26 +1,40 @@
 #include "wizard/page_renderer.h"
 
-#include <algorithm>
-#include <cmath>
+#include <device/device_commands.h>
+#include <device/svpjlut.h>
+#include <hostnet/host_network.h>
+#include <psi/psi.h>
+#include <qvrsim/qvrsim.h>
+#include <resources/dialog_templates.h>
+#include <resources/pictures.h>
+#include <resources/string_table.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTreeWidget>
-#include <resources/dialog_templates.h>
-#include <resources/pictures.h>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 
 #include "wizard/file_dialog_service.h"
 #include "wizard/message_service.h"
@@ -28,7 +42,9 @@
 #include "wizard/process_launcher.h"
 #include "wizard/property_page.h"
 #include "wizard/property_sheet.h"
+#include "wizard/simulation.h"
 #include "wizard/wizard_sheet_builder.h"
+#include "wizard/worker_runner.h"
 
 void FillSampleState(WizardState& state) {
   state.deviceConfig.serverName = "PS-1A2B3C";
@@ -38,7 +54,7 @@ void FillSampleState(WizardState& state) {
   state.deviceConfig.subnetMask = "255.255.255.0";
   state.deviceConfig.ipAddress = "192.168.1.120";
   state.selectedAddress = "192.168.1.120";
-  state.selectedDeviceId = "GP1A2B3C";
+  state.selectedDeviceId = kRenderedPrintServer;
   state.printerModel = {"HP LaserJet 1020", "None"};
   state.printerStatus = {"Ready", ""};
   state.foundIds = {"GP1A2B3C", "GP4D5E6F"};
@@ -47,21 +63,153 @@ void FillSampleState(WizardState& state) {
   state.foundModels = {"QVR4210", "QVR4210"};
 }
 
+// ---- Scenes ------------------------------------------------------------------
+
+RenderScene::RenderScene(CPropertySheetEx2& sheet, CPropertyPageEx& page, WizardState& state,
+                         qvrsim::Simulator& printServers)
+    : sheet(sheet), page(page), state(state), printServers(printServers) {}
+
+RenderScene::~RenderScene() = default;
+
+void RenderScene::PressNext() {
+  QPushButton* next = sheet.NextButton();
+  if (!next->isVisible() || !next->isEnabled()) {
+    Note(QStringLiteral("Next could not be pressed"));
+    return;
+  }
+  next->click();
+}
+
+bool RenderScene::Click(int controlId) {
+  auto* button = page.findChild<QAbstractButton*>(QString::number(controlId));
+  if (!button || !button->isVisible() || !button->isEnabled()) {
+    Note(QStringLiteral("button %1 could not be clicked").arg(controlId));
+    return false;
+  }
+  button->click();
+  return true;
+}
+
+void RenderScene::SetFaults(const qvrsim::Faults& faults) {
+  if (!faultsBefore_) {
+    qvrsim::Faults before;
+    printServers.updateDevice(kRenderedPrintServer,
+                              [&before](qvrsim::DeviceSetup& device) { before = device.faults; });
+    faultsBefore_ = std::make_unique<qvrsim::Faults>(before);
+  }
+  printServers.setFaults(kRenderedPrintServer, faults);
+}
+
+namespace {
+
+template <class T>
+T* Find(RenderScene& scene, int controlId) {
+  auto* control = scene.page.findChild<T*>(QString::number(controlId));
+  if (!control) scene.Note(QStringLiteral("control %1 is missing").arg(controlId));
+  return control;
+}
+
+// The user picks item `index` of the page's combo box `controlId`.
+void Pick(RenderScene& scene, int controlId, int index) {
+  if (auto* combo = Find<QComboBox>(scene, controlId)) combo->setCurrentIndex(index);
+}
+
+// The user clicks the row of the page's list `controlId` that shows `text`
+// in its first column.
+void Choose(RenderScene& scene, int controlId, const QString& text) {
+  auto* list = Find<QTreeWidget>(scene, controlId);
+  if (!list) return;
+  for (int row = 0; row < list->topLevelItemCount(); ++row) {
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    if (item->text(0) != text) continue;
+    list->clearSelection();
+    list->setCurrentItem(item);
+    item->setSelected(true);
+    return;
+  }
+  scene.Note(QStringLiteral("list %1 has no row \"%2\"").arg(controlId).arg(text));
+}
+
+// The user types `text` into the page's field `controlId`, over what it held.
+void Type(RenderScene& scene, int controlId, const QString& text) {
+  if (auto* field = Find<QLineEdit>(scene, controlId)) {
+    field->selectAll();
+    field->insert(text);
+  }
+}
+
+// Controls and strings of the pages, as their templates and tables number them.
+constexpr int kSecurityCombo = 1092;
+constexpr int kSsidField = 1089;
+constexpr int kRefreshServers = 1041;
+constexpr int kNetworkList = 1006;
+// The open demo network: the save does not wait for a key to match, and the
+// print server joins it and gets an address from the demo DHCP server.
+constexpr const char* kOpenDemoNetwork = "CafeGuest";
+
+}  // namespace
+
 PageRenderStates DefaultPageRenderStates() {
   PageRenderStates states;
+  // Next searches on a worker; its end moves the sheet on to the list page.
+  states[kDialogDetect] = {{.name = QStringLiteral("searching"),
+                            .enter = [](RenderScene& s) { s.PressNext(); },
+                            .moment = RenderMoment::kWhileWorking}};
+  // Refresh empties the list and searches again.
+  for (auto [name, moment] : {std::pair{"searching", RenderMoment::kWhileWorking},
+                              std::pair{"refreshed", RenderMoment::kAfterWork}})
+    states[kDialogServerList].push_back({.name = QString::fromLatin1(name),
+                                         .enter = [](RenderScene& s) { s.Click(kRefreshServers); },
+                                         .moment = moment});
+  // Activation starts the site survey. The user then picks the open demo
+  // network, and the security page shows it.
+  states[kDialogNetwork] = {
+      {.name = QStringLiteral("scanning"), .moment = RenderMoment::kWhileWorking},
+      {.name = QStringLiteral("networks"),
+       .moment = RenderMoment::kAfterWork,
+       .leave =
+           [](RenderScene& s) {
+             Choose(s, kNetworkList, QString::fromLatin1(kOpenDemoNetwork));
+             s.PressNext();
+           },
+       .keep = true}};
   // The security page as the user sees it after choosing each security in its
-  // combo box (1092): the WEP choices show the key radios and one of the two
-  // stacked groups of key fields.
+  // combo box: the WEP choices show the key radios and one of the two stacked
+  // groups of key fields. Then the save, over the open demo network.
   const char* const choices[] = {"disable", "wep64", "wep128", "wpa-psk"};
   for (int i = 0; i < 4; ++i)
-    states[kDialogSecurity].push_back({QString::fromLatin1(choices[i]), [i](CPropertyPageEx& page,
-                                                                           WizardState&) {
-      if (auto* security = page.findChild<QComboBox*>(QStringLiteral("1092")))
-        security->setCurrentIndex(i);
-    }});
-  // The device pages add their states here ("searching", "message", ...), e.g.
-  //   states[kDialogDetect].push_back({"searching", [](CPropertyPageEx& page, WizardState&) {
-  //     static_cast<DetectionPage&>(page).ShowSearching(); }});
+    states[kDialogSecurity].push_back(
+        {.name = QString::fromLatin1(choices[i]),
+         .enter = [i](RenderScene& s) { Pick(s, kSecurityCombo, i); }});
+  states[kDialogSecurity].push_back(
+      {.name = QStringLiteral("saving"),
+       .enter =
+           [](RenderScene& s) {
+             Pick(s, kSecurityCombo, 0);
+             Type(s, kSsidField, QString::fromLatin1(kOpenDemoNetwork));
+             s.PressNext();
+           },
+       .moment = RenderMoment::kWhileWorking,
+       .keep = true});  // the address and verification pages go on from the save
+  // Saved, but the print server has no address yet while a DHCP server was
+  // seen: the page offers Retry.
+  states[kDialogAddress] = {{.name = QStringLiteral("no-address"), .setUp = [](RenderScene& s) {
+                               s.state.deviceConfig.ipAddress = kNoAddress;
+                               s.state.addressPending = true;
+                             }}};
+  // Activation checks the address and writes it; a print server that refuses
+  // the write makes it fail.
+  states[kDialogVerify] = {
+      {.name = QStringLiteral("verifying"), .moment = RenderMoment::kWhileWorking},
+      {.name = QStringLiteral("successful"), .moment = RenderMoment::kAfterWork},
+      {.name = QStringLiteral("failed"),
+       .setUp =
+           [](RenderScene& s) {
+             qvrsim::Faults refusing;
+             refusing.refuseWrites = true;
+             s.SetFaults(refusing);
+           },
+       .moment = RenderMoment::kAfterWork}};
   return states;
 }
 
@@ -161,10 +309,11 @@ void CheckButtonText(const QAbstractButton* button, QStringList& out) {
     option.text = button->text();
     const bool radio = qobject_cast<const QRadioButton*>(button) != nullptr;
     needed = textWidth;
-    room = button->style()
-               ->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents,
-                                &option, button)
-               .width();
+    room =
+        button->style()
+            ->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents,
+                             &option, button)
+            .width();
   }
   if (needed > room)
     out << QStringLiteral("%1: text needs %2 px, has %3 (\"%4\")")
@@ -310,55 +459,412 @@ QStringList FindLayoutProblems(const QWidget* page, const DialogTemplate& dialog
   return out;
 }
 
-QStringList RenderPages(WizardState& state, const QString& dir, QString* error,
-                        QStringList* problems, const PageRenderStates& states) {
-  QDir out(dir);
-  if (!out.exists() && !QDir().mkpath(dir)) {
-    if (error) *error = QStringLiteral("cannot create %1").arg(dir);
-    return {};
+namespace {
+
+// Real time a page's work may take at kRenderTimingScale before the render
+// gives up on it; the longest (the save over a joining link) takes seconds.
+constexpr std::chrono::seconds kWorkTimeout{60};
+constexpr int kPsiTransportMode = TRANSPORT_IP;
+constexpr int kPsiNetbiosTimeout = 20;
+
+// Spins the event loop until `done` or the (real) timeout.
+bool SpinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > timeout.count()) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!done()) QThread::msleep(2);
   }
-  RecordingMessageService messages;
-  FixedFileDialogService fileDialog;
-  RecordingStarter programs;
-  WizardServices services;
-  services.messages = &messages;
-  services.fileDialog = &fileDialog;
-  services.programs = &programs;
-  auto sheet = BuildWizardSheet(WizardContext{state, services});
-  sheet->SetHeaderBitmap(WizardBitmap(kBitmapBannerSmall));
-  sheet->show();
-  QStringList written;
-  QStringList found;
-  auto picture = [&](int index, const QString& stateName) {
-    QApplication::processEvents();
-    CPropertyPageEx* page = sheet->GetPage(index);
-    const QString name = PictureName(index, page, stateName);
-    const QString path = out.filePath(name);
-    if (!sheet->grab().save(path)) {
-      if (error) *error = QStringLiteral("cannot write %1").arg(path);
-      return false;
-    }
-    written << path;
-    if (const DialogTemplate* dialog = FindDialogTemplate(page->DialogId()))
-      for (const QString& problem : FindLayoutProblems(page, *dialog))
-        found << name + QStringLiteral(": ") + problem;
-    return true;
+  return true;
+}
+
+// True once no page's worker runs any more and each has handed its result
+// to its page (after its end pause).
+bool AllWorkEnded(const CPropertySheetEx2& sheet) {
+  if (WorkerRunner::AnyRunning()) return false;
+  const QList<WorkerRunner*> runners = sheet.findChildren<WorkerRunner*>();
+  return std::none_of(runners.begin(), runners.end(),
+                      [](const WorkerRunner* runner) { return runner->Running(); });
+}
+
+// One render: the built-in print servers, the sheet over them, the pictures.
+// Whatever it changed outside itself (protocol library settings, the
+// settings folder) it gives back when it goes.
+class PageRenderRun {
+ public:
+  PageRenderRun(WizardState& state, const QDir& out, QStringList& problems, const PictureSeen& seen)
+      : state_(state), out_(out), problems_(problems), seen_(seen) {}
+  ~PageRenderRun();
+  PageRenderRun(const PageRenderRun&) = delete;
+  PageRenderRun& operator=(const PageRenderRun&) = delete;
+
+  bool Start(QString* error);
+  bool PicturePages(const PageRenderStates& states, QString* error);
+  const QStringList& Written() const { return written_; }
+
+ private:
+  bool SelectRenderedServer(QString* error);
+  bool PictureState(int index, const RenderState& state, QString* error);
+  bool Picture(int index, const QString& stateName, QString* error);
+  bool WaitForWorkToEnd(const QString& picture);
+
+  WizardState& state_;
+  QDir out_;
+  QStringList& problems_;
+  const PictureSeen& seen_;
+  QStringList written_;
+
+  PsiSettings settingsBefore_;
+  bool settingsChanged_ = false;
+  // The wireless page reads and saves its column widths: here, not the user's.
+  QTemporaryDir settingsDir_;
+  bool settingsPathChanged_ = false;
+  bool psiStarted_ = false;
+  std::unique_ptr<qvrsim::Simulator> printServers_;
+  std::unique_ptr<hostnet::HostNetwork> host_;
+  std::unique_ptr<PrinterQuery> printers_;
+  RecordingMessageService messages_;
+  FixedFileDialogService fileDialog_;
+  RecordingStarter programs_;
+  WizardServices services_;
+  std::unique_ptr<CPropertySheetEx2> sheet_;
+};
+
+PageRenderRun::~PageRenderRun() {
+  sheet_.reset();  // its pages stop their workers as they go
+  printers_.reset();
+  if (psiStarted_) PSICleanup();
+  printServers_.reset();  // stops them
+  if (settingsChanged_) PSISetSettings(settingsBefore_);
+  if (settingsPathChanged_) {
+    const QString userPath =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+      QSettings::setPath(format, QSettings::UserScope, userPath);
+  }
+}
+
+bool PageRenderRun::Start(QString* error) {
+  auto fail = [error](const QString& why) {
+    if (error) *error = why;
+    return false;
   };
-  for (int i = 0; i < sheet->GetPageCount(); ++i) {
-    sheet->SetActivePage(i);
-    if (!picture(i, QString())) return {};
-    const auto pageStates = states.find(sheet->GetPage(i)->DialogId());
-    if (pageStates == states.end()) continue;
-    for (const RenderState& s : pageStates->second) {
-      sheet->SetActivePage(i);  // each state from the page as activation leaves it
-      if (s.enter) s.enter(*sheet->GetPage(i), state);
-      if (!picture(i, s.name)) return {};
-    }
+  if (!settingsDir_.isValid()) return fail(QStringLiteral("cannot create a folder for settings"));
+  for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, settingsDir_.path());
+  settingsPathChanged_ = true;
+
+  settingsBefore_ = PSIGetSettings();
+  PsiSettings settings = settingsBefore_;
+  settings.timingScale = kRenderTimingScale;
+  PSISetSettings(settings);
+  settingsChanged_ = true;
+
+  // As `skyvale --simulate` runs: the demo print servers on 127.0.0.1, the
+  // protocol library pointed at them, the simulated PC network.
+  std::string why;
+  printServers_ = StartBuiltInPrintServer(SimulationOptions{}, &why);
+  if (!printServers_)
+    return fail(QStringLiteral("the built-in print servers did not start: %1")
+                    .arg(QString::fromStdString(why)));
+  host_ = MakeSimulatedHostNetwork(SimulationOptions{});
+  psiStarted_ = true;
+  if (PSIInit(kPsiTransportMode, kPsiNetbiosTimeout) != 0)
+    return fail(QStringLiteral("the protocol library did not start"));
+  printers_ = std::make_unique<PrinterQuery>(false);
+  if (!SelectRenderedServer(error)) return false;
+
+  services_.messages = &messages_;
+  services_.fileDialog = &fileDialog_;
+  services_.programs = &programs_;
+  services_.host = host_.get();
+  services_.printers = printers_.get();
+  sheet_ = BuildWizardSheet(WizardContext{state_, services_});
+  sheet_->SetHeaderBitmap(WizardBitmap(kBitmapBannerSmall));
+  sheet_->show();
+  return true;
+}
+
+bool PageRenderRun::SelectRenderedServer(QString* error) {
+  if (!ListPrintServers(state_.foundIds, state_.foundNames, state_.foundAddresses,
+                        state_.foundModels)) {
+    if (error) *error = QStringLiteral("the search for the built-in print servers failed");
+    return false;
   }
-  sheet->hide();
+  const auto found =
+      std::find(state_.foundIds.begin(), state_.foundIds.end(), std::string(kRenderedPrintServer));
+  const auto index = static_cast<std::size_t>(found - state_.foundIds.begin());
+  if (found == state_.foundIds.end() || index >= state_.foundAddresses.size()) {
+    if (error)
+      *error = QStringLiteral("the built-in print server %1 did not answer the search")
+                   .arg(QString::fromLatin1(kRenderedPrintServer));
+    return false;
+  }
+  state_.selectedDeviceId = *found;
+  state_.selectedAddress = state_.foundAddresses[index];
+  return true;
+}
+
+bool PageRenderRun::WaitForWorkToEnd(const QString& picture) {
+  if (SpinUntil([this] { return AllWorkEnded(*sheet_); }, kWorkTimeout)) return true;
+  problems_ << QStringLiteral("%1: the page's work did not end within %2 s")
+                   .arg(picture)
+                   .arg(kWorkTimeout.count());
+  return false;
+}
+
+bool PageRenderRun::Picture(int index, const QString& stateName, QString* error) {
+  QApplication::processEvents();
+  CPropertyPageEx* page = sheet_->GetPage(index);
+  const QString name = PictureName(index, page, stateName);
+  const QString path = out_.filePath(name);
+  if (!sheet_->grab().save(path)) {
+    if (error) *error = QStringLiteral("cannot write %1").arg(path);
+    return false;
+  }
+  written_ << path;
+  if (sheet_->GetActiveIndex() != index)
+    problems_ << QStringLiteral("%1: the sheet had moved on to page %2")
+                     .arg(name)
+                     .arg(sheet_->GetActiveIndex());
+  if (const DialogTemplate* dialog = FindDialogTemplate(page->DialogId()))
+    for (const QString& problem : FindLayoutProblems(page, *dialog))
+      problems_ << name + QStringLiteral(": ") + problem;
+  if (seen_) seen_(name, *page);
+  return true;
+}
+
+bool PageRenderRun::PictureState(int index, const RenderState& renderState, QString* error) {
+  CPropertyPageEx* page = sheet_->GetPage(index);
+  const QString name = PictureName(index, page, renderState.name);
+  RenderScene scene(*sheet_, *page, state_, *printServers_);
+  const WizardState before = state_;
+  if (renderState.setUp) renderState.setUp(scene);
+  sheet_->SetActivePage(index);   // each state from a fresh activation
+  QApplication::processEvents();  // what the activation posted (a survey starts so)
+  if (renderState.enter) renderState.enter(scene);
+  switch (renderState.moment) {
+    case RenderMoment::kAsEntered:
+      break;
+    case RenderMoment::kWhileWorking:
+      if (!SpinUntil([] { return WorkerRunner::AnyRunning(); }, kWorkTimeout))
+        scene.Note(QStringLiteral("the page's work did not start"));
+      break;
+    case RenderMoment::kAfterWork:
+      QApplication::processEvents();
+      WaitForWorkToEnd(name);
+      break;
+  }
+  if (!Picture(index, renderState.name, error)) return false;
+  // A worker ends only on the window thread's timer, so one that runs now ran
+  // while the sheet was grabbed.
+  if (renderState.moment == RenderMoment::kWhileWorking && !WorkerRunner::AnyRunning())
+    scene.Note(QStringLiteral("the page's work had ended before the picture was taken"));
+  // The next state, or the next page, must be able to start its own work.
+  WaitForWorkToEnd(name);
+  if (renderState.leave) {
+    renderState.leave(scene);
+    QApplication::processEvents();
+    WaitForWorkToEnd(name);
+  }
+  for (const QString& note : scene.Notes()) problems_ << name + QStringLiteral(": ") + note;
+  if (!renderState.keep) state_ = before;
+  if (const qvrsim::Faults* faults = scene.FaultsBefore())
+    printServers_->setFaults(kRenderedPrintServer, *faults);
+  return true;
+}
+
+bool PageRenderRun::PicturePages(const PageRenderStates& states, QString* error) {
+  for (int i = 0; i < sheet_->GetPageCount(); ++i) {
+    sheet_->SetActivePage(i);
+    // The page at rest: whatever its activation started has ended.
+    QApplication::processEvents();
+    WaitForWorkToEnd(PictureName(i, sheet_->GetPage(i), QString()));
+    if (!Picture(i, QString(), error)) return false;
+    const auto pageStates = states.find(sheet_->GetPage(i)->DialogId());
+    if (pageStates == states.end()) continue;
+    for (const RenderState& s : pageStates->second)
+      if (!PictureState(i, s, error)) return false;
+  }
+  sheet_->hide();
+  return true;
+}
+
+// While pictures are taken: the offscreen platform warns for every dialog of
+// fixed size (the sheet, each box), which says nothing about the picture and
+// would bury the problems.
+QtMessageHandler g_handlerBefore = nullptr;
+void DropFixedSizeNoise(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.contains(QLatin1String("does not support propagateSizeHints"))) return;
+  if (g_handlerBefore) g_handlerBefore(type, context, text);
+}
+
+class FixedSizeNoiseDropped {
+ public:
+  FixedSizeNoiseDropped() { g_handlerBefore = qInstallMessageHandler(DropFixedSizeNoise); }
+  ~FixedSizeNoiseDropped() { qInstallMessageHandler(g_handlerBefore); }
+  FixedSizeNoiseDropped(const FixedSizeNoiseDropped&) = delete;
+  FixedSizeNoiseDropped& operator=(const FixedSizeNoiseDropped&) = delete;
+};
+
+void Report(const QStringList& found, QStringList* problems) {
   if (problems)
     *problems << found;
   else
     for (const QString& problem : found) qWarning().noquote() << problem;
+}
+
+bool MakeFolder(const QString& dir, QString* error) {
+  if (QDir(dir).exists() || QDir().mkpath(dir)) return true;
+  if (error) *error = QStringLiteral("cannot create %1").arg(dir);
+  return false;
+}
+
+}  // namespace
+
+QStringList RenderPages(WizardState& state, const QString& dir, QString* error,
+                        QStringList* problems, const PageRenderStates& states,
+                        const PictureSeen& seen) {
+  if (!MakeFolder(dir, error)) return {};
+  QStringList found;
+  QStringList written;
+  {
+    const FixedSizeNoiseDropped quiet;
+    PageRenderRun run(state, QDir(dir), found, seen);
+    if (!run.Start(error) || !run.PicturePages(states, error)) return {};
+    written = run.Written();
+  }
+  Report(found, problems);
+  return written;
+}
+
+// ---- Message boxes -----------------------------------------------------------
+
+namespace {
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Exclamation:
+      return QMessageBox::Warning;
+    case MessageIcon::Hand:
+      return QMessageBox::Critical;
+    case MessageIcon::Information:
+      return QMessageBox::Information;
+    case MessageIcon::Question:
+      return QMessageBox::Question;
+    case MessageIcon::None:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// A page's own message (the caption of the pages' messages).
+MessagePicture Shown(const char* name, const QString& text,
+                     MessageIcon icon = MessageIcon::Exclamation,
+                     MessageButtons buttons = MessageButtons::Ok) {
+  return {QString::fromLatin1(name), PageMessage(text, icon, buttons)};
+}
+
+// An input error (the application's title as caption, exclamation, OK).
+MessagePicture InputError(const char* name, const QString& text) {
+  return {QString::fromLatin1(name), AppMessage(text)};
+}
+
+QString Text(int stringId) { return LoadResourceString(stringId); }
+
+// A text a page spells out itself, translated in that page's context.
+QString PageText(const char* page, const char* text) {
+  return QCoreApplication::translate(page, text);
+}
+
+}  // namespace
+
+std::vector<MessagePicture> PageMessagePictures() {
+  constexpr auto kNone = MessageIcon::None;
+  constexpr auto kYesNo = MessageButtons::YesNo;
+  return {
+      // The security page's checks of what was typed.
+      InputError("114", Text(114)),
+      InputError("115", Text(115)),
+      InputError("116", Text(116)),
+      InputError("120", Text(120)),
+      InputError("key-length-10",
+                 PageText("SecurityPage", "The required key length is 10 characters !")),
+      InputError("key-length-26",
+                 PageText("SecurityPage", "The required key length is 26 characters !")),
+      // A search that found nothing (detection page, Refresh on the list page).
+      Shown("118", Text(118)),
+      Shown("126", Text(126)),
+      Shown("127", Text(127), kNone, kYesNo),
+      // The DHCP question; Windows 95/98/ME add the restart note.
+      Shown("128", Text(128), kNone, kYesNo),
+      Shown("128-129", Text(128) + Text(129), kNone, kYesNo),
+      Shown("130", Text(130)),
+      Shown("131", Text(131)),
+      Shown("132", Text(132)),
+      Shown("133", Text(133)),
+      Shown("134", Text(134)),
+      Shown("135", Text(135)),
+      Shown("invalid-address", PageText("AddressPage", "Invalidate IP address!"),
+            MessageIcon::Hand),
+      Shown("invalid-mask", PageText("AddressPage", "Invalidate subnet mask address!"),
+            MessageIcon::Hand),
+  };
+}
+
+std::unique_ptr<QMessageBox> MessageBoxFor(const Message& message) {
+  // Built as QMessageBoxService builds the box it shows.
+  QString text = message.text;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  auto box = std::make_unique<QMessageBox>(ToQtIcon(message.icon), message.caption, text,
+                                           QMessageBox::NoButton);
+  box->setTextFormat(Qt::PlainText);
+  if (message.buttons == MessageButtons::YesNo) {
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::Yes);
+  } else {
+    box->setStandardButtons(QMessageBox::Ok);
+  }
+  return box;
+}
+
+QStringList FindMessageBoxProblems(const QMessageBox& box) {
+  const auto* label = box.findChild<const QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (!label) return {QStringLiteral("the box has no text label")};
+  QSize needed = label->sizeHint();
+  // Wrapped text needs the height of its lines at the label's width.
+  if (label->wordWrap())
+    needed = QSize(label->minimumSizeHint().width(), label->heightForWidth(label->width()));
+  if (needed.width() <= label->width() && needed.height() <= label->height()) return {};
+  return {
+      QStringLiteral("text needs %1, has %2 (\"%3\")")
+          .arg(Size(needed), Size(label->size()), label->text().section(QLatin1Char('\n'), 0, 0))};
+}
+
+QStringList RenderMessageBoxes(const QString& dir, QString* error, QStringList* problems,
+                               const std::vector<MessagePicture>& messages) {
+  if (!MakeFolder(dir, error)) return {};
+  const QDir out(dir);
+  QStringList written;
+  QStringList found;
+  const FixedSizeNoiseDropped quiet;
+  for (const MessagePicture& picture : messages) {
+    const QString name = QStringLiteral("msg-%1.png").arg(picture.name);
+    const QString path = out.filePath(name);
+    std::unique_ptr<QMessageBox> box = MessageBoxFor(picture.message);
+    box->show();
+    QApplication::processEvents();
+    const bool saved = box->grab().save(path);
+    for (const QString& problem : FindMessageBoxProblems(*box))
+      found << name + QStringLiteral(": ") + problem;
+    box->close();
+    if (!saved) {
+      if (error) *error = QStringLiteral("cannot write %1").arg(path);
+      return {};
+    }
+    written << path;
+  }
+  Report(found, problems);
   return written;
 }

@@ -139,13 +139,23 @@ bool WizardApp::InitInstance(const WizardOptions& options) {
   if (!options.renderPagesDir.isEmpty()) {
     MakePageStyle(state_);
     FillSampleState(state_);
+    // The pages against the built-in print servers, then the message boxes;
+    // the pictures go to standard output, what looks wrong to standard error.
     QString error;
-    QStringList files = RenderPages(state_, options.renderPagesDir, &error);
+    QStringList problems;
+    QStringList files = RenderPages(state_, options.renderPagesDir, &error, &problems);
+    if (!files.isEmpty()) {
+      const QStringList boxes = RenderMessageBoxes(options.renderPagesDir, &error, &problems);
+      files << boxes;
+      if (boxes.isEmpty()) files.clear();
+    }
+    for (const QString& f : files) std::printf("%s\n", qPrintable(f));
+    std::fflush(stdout);
+    for (const QString& p : problems) std::fprintf(stderr, "skyvale: %s\n", qPrintable(p));
     if (files.isEmpty()) {
       std::fprintf(stderr, "skyvale: %s\n", qPrintable(error));
       exitCode_ = 1;
     }
-    for (const QString& f : files) std::printf("%s\n", qPrintable(f));
     return false;
   }
 
