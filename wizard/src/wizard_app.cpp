@@ -144,15 +144,16 @@ bool WizardApp::InitInstance(const WizardOptions& options) {
     QString error;
     QStringList problems;
     QStringList files = RenderPages(state_, options.renderPagesDir, &error, &problems);
-    if (!files.isEmpty()) {
+    bool rendered = !files.isEmpty();
+    if (rendered) {
       const QStringList boxes = RenderMessageBoxes(options.renderPagesDir, &error, &problems);
+      rendered = !boxes.isEmpty();
       files << boxes;
-      if (boxes.isEmpty()) files.clear();
     }
     for (const QString& f : files) std::printf("%s\n", qPrintable(f));
     std::fflush(stdout);
     for (const QString& p : problems) std::fprintf(stderr, "skyvale: %s\n", qPrintable(p));
-    if (files.isEmpty()) {
+    if (!rendered) {
       std::fprintf(stderr, "skyvale: %s\n", qPrintable(error));
       exitCode_ = 1;
     }
