@@ -9,7 +9,12 @@
 
 #include <atomic>
 #include <future>
+#include <algorithm>
 #include <memory>
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 
 Message PageMessage(const QString& text, MessageIcon icon, MessageButtons buttons) {
   return Message{QString::fromUtf8(kMessageCaption), text, icon, buttons};
@@ -33,22 +38,39 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon) {
 }
 
 MessageAnswer ShowOnThisThread(QWidget* owner, const Message& message) {
-  QString text = message.text;
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  QMessageBox box(ToQtIcon(message.icon), message.caption, text, QMessageBox::NoButton, owner);
-  box.setTextFormat(Qt::PlainText);
-  if (message.buttons == MessageButtons::YesNo) {
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-  } else {
-    box.setStandardButtons(QMessageBox::Ok);
-  }
-  int pressed = box.exec();
+  std::unique_ptr<QMessageBox> box = MessageBoxFor(message, owner);
+  int pressed = box->exec();
   if (message.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
   return pressed == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> MessageBoxFor(const Message& message, QWidget* owner) {
+  QString text = message.text;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  auto box = std::make_unique<QMessageBox>(ToQtIcon(message.icon), message.caption, text,
+                                           QMessageBox::NoButton, owner);
+  box->setTextFormat(Qt::PlainText);
+  // The texts break their own lines; a box narrower than their longest line
+  // would break it again and leave a word or two dangling on a line of its
+  // own. Wide enough for the longest line, up to most of the screen.
+  int widest = 0;
+  const QFontMetrics metrics(box->font());
+  for (const QString& line : text.split(QLatin1Char('\n')))
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+  const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+  const int limit = screen ? screen->availableGeometry().width() * 3 / 4 : 900;
+  box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }")
+                         .arg(std::min(widest + 8, limit)));
+  if (message.buttons == MessageButtons::YesNo) {
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::Yes);
+  } else {
+    box->setStandardButtons(QMessageBox::Ok);
+  }
+  return box;
+}
 
 namespace {
 // Bumped by CancelWorkerMessages; a worker message belongs to one generation.

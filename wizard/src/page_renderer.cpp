@@ -743,22 +743,6 @@ QStringList RenderPages(WizardState& state, const QString& dir, QString* error,
 
 namespace {
 
-QMessageBox::Icon ToQtIcon(MessageIcon icon) {
-  switch (icon) {
-    case MessageIcon::Exclamation:
-      return QMessageBox::Warning;
-    case MessageIcon::Hand:
-      return QMessageBox::Critical;
-    case MessageIcon::Information:
-      return QMessageBox::Information;
-    case MessageIcon::Question:
-      return QMessageBox::Question;
-    case MessageIcon::None:
-      break;
-  }
-  return QMessageBox::NoIcon;
-}
-
 // A page's own message (the caption of the pages' messages).
 MessagePicture Shown(const char* name, const QString& text,
                      MessageIcon icon = MessageIcon::Exclamation,
@@ -811,22 +795,6 @@ std::vector<MessagePicture> PageMessagePictures() {
       Shown("invalid-mask", PageText("AddressPage", "Invalidate subnet mask address!"),
             MessageIcon::Hand),
   };
-}
-
-std::unique_ptr<QMessageBox> MessageBoxFor(const Message& message) {
-  // Built as QMessageBoxService builds the box it shows.
-  QString text = message.text;
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  auto box = std::make_unique<QMessageBox>(ToQtIcon(message.icon), message.caption, text,
-                                           QMessageBox::NoButton);
-  box->setTextFormat(Qt::PlainText);
-  if (message.buttons == MessageButtons::YesNo) {
-    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box->setDefaultButton(QMessageBox::Yes);
-  } else {
-    box->setStandardButtons(QMessageBox::Ok);
-  }
-  return box;
 }
 
 QStringList FindMessageBoxProblems(const QMessageBox& box) {

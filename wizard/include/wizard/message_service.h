@@ -4,11 +4,13 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include <QString>
 
+class QMessageBox;
 class QWidget;
 
 enum class MessageIcon { None, Exclamation, Hand, Information, Question };
@@ -41,6 +43,9 @@ Message PageMessage(const QString& text, MessageIcon icon = MessageIcon::Exclama
 // A message with the application's title as caption, OK and the exclamation
 // icon, as the input errors show them.
 Message AppMessage(const QString& text, MessageIcon icon = MessageIcon::Exclamation);
+
+// The box QMessageBoxService shows for `message` (not shown yet).
+std::unique_ptr<QMessageBox> MessageBoxFor(const Message& message, QWidget* owner = nullptr);
 
 // Shows QMessageBox on the GUI thread. A worker's message is handed to the
 // GUI thread and the worker waits for the answer; when the worker is being

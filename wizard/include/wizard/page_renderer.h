@@ -164,9 +164,6 @@ struct MessagePicture {
 // come from the system, are not among them).
 std::vector<MessagePicture> PageMessagePictures();
 
-// The box the program shows for `message` (QMessageBoxService), not yet shown.
-std::unique_ptr<QMessageBox> MessageBoxFor(const Message& message);
-
 // What would be cut in a shown message box: its text needs more room than
 // its text label has.
 QStringList FindMessageBoxProblems(const QMessageBox& box);
