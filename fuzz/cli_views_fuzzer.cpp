@@ -6,7 +6,8 @@
 //
 // Input: one byte that picks the view (its value modulo 8: 0 escaping, 1 the
 // settings, 2-3 the survey, 4-5 the servers, 6-7 the printers; for the
-// settings bit 7 shows the secrets and bit 6 picks JSON over the table), then that view's bytes: for the
+// settings bit 7 shows the secrets; for the settings and the survey bit 6
+// picks JSON over the table), then that view's bytes: for the
 // server list, datagrams (each a two-byte little-endian length and its bytes)
 // of which the last is the name asked for; for the others, the reply text.
 #include <algorithm>
@@ -87,8 +88,8 @@ void CheckJson(const cli::Json& value) {
   fuzz::Check(text.size() >= 2 && text[text.size() - 1] == '\n', "JSON output ends its line");
 }
 
-// The settings view is by far the dearest (25 rows, table and JSON), so one
-// input makes either the table or the JSON.
+// The settings view is by far the dearest (24 rows), so one input makes
+// either the table or the JSON.
 void Settings(std::string_view reply, bool showSecrets, bool json) {
   DeviceConfig config;
   if (ParseDeviceConfig(reply.data(), static_cast<int>(reply.size()), &config) == -2) return;
@@ -109,7 +110,7 @@ void Settings(std::string_view reply, bool showSecrets, bool json) {
   else CheckTable({"Key", "Setting", "Value"}, rows);
 }
 
-void Survey(std::string_view text) {
+void Survey(std::string_view text, bool json) {
   const auto parsed = ParseSurveyList(text);
   const auto sorted = cli::SortBySignal(parsed);
   fuzz::Check(sorted.size() == parsed.size(), "sorting keeps every network");
@@ -122,11 +123,11 @@ void Survey(std::string_view text) {
       fuzz::Check(!signal || (previous && *previous >= *signal), "strongest first, unreadable last");
     }
     if (signal) fuzz::Check(*signal >= 0, "a signal is never negative");
-    rows.push_back(cli::SurveyRow(sorted[i]));
-    list.push_back(cli::SurveyJson(sorted[i]));
+    if (json) list.push_back(cli::SurveyJson(sorted[i]));
+    else rows.push_back(cli::SurveyRow(sorted[i]));
   }
-  CheckTable(cli::SurveyHeaders(), rows);
-  CheckJson(list);
+  if (json) CheckJson(list);
+  else CheckTable(cli::SurveyHeaders(), rows);
 }
 
 void Servers(fuzz::Input& input) {
@@ -193,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 1: Settings(text, (view & 0x80) != 0, (view & 0x40) != 0); break;
     case 2:
-    case 3: Survey(text); break;
+    case 3: Survey(text, (view & 0x40) != 0); break;
     case 4:
     case 5: Servers(input); break;
     default: Printers(text.substr(0, text.find('\0'))); break;

@@ -132,6 +132,7 @@ def hand_made():
     write("cli_views", "hand-settings-secrets", b"\x81" + SETTINGS)
     write("cli_views", "hand-settings-json", b"\x41" + SETTINGS)
     write("cli_views", "hand-survey", b"\x02" + SURVEY)
+    write("cli_views", "hand-survey-json", b"\x43" + SURVEY)
     write("cli_views", "hand-servers",
           b"\x04" + chunks([discovery_reply(b"GP1A2B3C", b"Office"),
                             discovery_reply(b"GP00FFEE", b"office"), b"OFFICE"]))

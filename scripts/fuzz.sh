@@ -64,6 +64,9 @@ for target in $targets; do
   [ -f "fuzz/dict/$target.dict" ] && options+=("-dict=fuzz/dict/$target.dict")
   # Reply datagrams: room for a few of them in one input.
   [ "$target" = reply_assembly ] && options+=(-max_len=8192)
+  # Every survey record or server becomes a row: keep the views' inputs short
+  # enough that one costs well under a millisecond.
+  [ "$target" = cli_views ] && options+=(-max_len=512)
 
   log="$build/logs/$target.log"
   start=$(date +%s)
