@@ -45,6 +45,7 @@
 #include "wizard/property_sheet.h"
 #include "wizard/wizard_sheet_builder.h"
 #include "wizard/worker_runner.h"
+#include "wizard_fixture.h"  // WaitUntil
 
 namespace {
 
@@ -82,17 +83,6 @@ bool EnterNamespace(const std::string& name) {
   const bool entered = setns(fd, CLONE_NEWNET) == 0;
   close(fd);
   return entered;
-}
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeout.count()) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QTest::qWait(2);
-  }
-  return true;
 }
 
 class WizardNetns : public ::testing::Test {
