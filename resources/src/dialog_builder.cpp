@@ -212,6 +212,93 @@ void LinkRadioGroups(QWidget* dialog, const std::vector<std::pair<int, QRadioBut
   for (const auto& [group, buttons] : groups) UpdateRadioTabStop(buttons);
 }
 
+// Controls that take input or show a state without text of their own.
+bool NeedsLabel(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::Edit:
+    case ControlKind::HexEdit:
+    case ControlKind::ComboBox:
+    case ControlKind::ListView:
+    case ControlKind::SortListView:
+    case ControlKind::ProgressBar:
+    case ControlKind::IpAddress:
+    case ControlKind::RichEdit:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The hidden marker along which wizard pages draw their separator line.
+constexpr int kSeparatorMarkerId = 1057;
+
+bool CanLabel(const ControlTemplate& c) {
+  return (c.kind == ControlKind::Static || c.kind == ControlKind::RadioButton ||
+          c.kind == ControlKind::CheckBox) &&
+         c.text && *c.text && c.id != kSeparatorMarkerId;
+}
+
+// The text a person reads as the control's label: the nearest text on the same
+// row to its left, else the nearest text above it that it lies under.
+// A text across the separator line (the step labels on the left of the wizard's
+// pages) labels nothing on the other side.
+const ControlTemplate* LabelOf(const ControlTemplate& input, std::span<const ControlTemplate> all) {
+  int separator = -1;
+  for (const ControlTemplate& c : all)
+    if (c.id == kSeparatorMarkerId) separator = c.x;
+  const auto sameSide = [separator, &input](const ControlTemplate& c) {
+    return separator < 0 || (c.x < separator) == (input.x < separator);
+  };
+  const ControlTemplate* best = nullptr;
+  int bestDistance = 0;
+  for (const ControlTemplate& c : all) {  // same row, to the left
+    if (&c == &input || !CanLabel(c) || !sameSide(c)) continue;
+    const bool sameRow = c.y < input.y + input.h && input.y < c.y + c.h;
+    const int gap = input.x - (c.x + c.w);
+    if (sameRow && gap >= -2 && (!best || gap < bestDistance)) {
+      best = &c;
+      bestDistance = gap;
+    }
+  }
+  if (best) return best;
+  for (const ControlTemplate& c : all) {  // above, overlapping its columns
+    if (&c == &input || !CanLabel(c) || !sameSide(c)) continue;
+    const bool sameColumns = c.x < input.x + input.w && input.x < c.x + c.w;
+    const int gap = input.y - (c.y + c.h);
+    if (sameColumns && gap >= -2 && (!best || gap < bestDistance)) {
+      best = &c;
+      bestDistance = gap;
+    }
+  }
+  return best;
+}
+
+// Screen readers name an input by its label; the templates place labels beside
+// their controls, so the name is taken from there.
+void NameInputsByTheirLabels(const DialogTemplate& dlg, const std::vector<QWidget*>& widgets) {
+  for (std::size_t i = 0; i < dlg.controls.size(); ++i) {
+    const ControlTemplate& c = dlg.controls[i];
+    if (!NeedsLabel(c.kind) || !widgets[i]->accessibleName().isEmpty()) continue;
+    const ControlTemplate* label = LabelOf(c, dlg.controls);
+    if (!label) continue;
+    QString name = QCoreApplication::translate("DialogTemplate", label->text);
+    name.remove(QLatin1Char('&'));
+    name = name.trimmed();
+    if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+    name = name.trimmed();
+    widgets[i]->setAccessibleName(name);
+    // A control made of several fields (the address control) names each one.
+    const auto parts = widgets[i]->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly);
+    if (parts.size() < 2) continue;
+    for (qsizetype k = 0; k < parts.size(); ++k)
+      parts[k]->setAccessibleName(
+          QCoreApplication::translate("DialogTemplate", "%1, part %2 of %3")
+              .arg(name)
+              .arg(k + 1)
+              .arg(parts.size()));
+  }
+}
+
 }  // namespace
 
 QFont DialogFont() {
@@ -243,6 +330,7 @@ QWidget* PopulateDialog(const DialogTemplate& dlg, QWidget* dialog, const QFont&
 
   std::vector<std::pair<int, QRadioButton*>> radios;
   std::vector<QWidget*> groupBoxes;
+  std::vector<QWidget*> widgets;
   int group = 0;
   int index = 0;
   for (const ControlTemplate& c : dlg.controls) {
@@ -264,9 +352,11 @@ QWidget* PopulateDialog(const DialogTemplate& dlg, QWidget* dialog, const QFont&
     w->setVisible(!(c.flags & ControlFlag::Hidden));
     if (auto* radio = qobject_cast<QRadioButton*>(w)) radios.emplace_back(group, radio);
     if (c.kind == ControlKind::GroupBox) groupBoxes.push_back(w);
+    widgets.push_back(w);
     ++index;
   }
   LinkRadioGroups(dialog, radios);
+  NameInputsByTheirLabels(dlg, widgets);
   // Group boxes frame other controls; keep them underneath so those stay visible
   // and clickable.
   for (auto it = groupBoxes.rbegin(); it != groupBoxes.rend(); ++it) (*it)->lower();
@@ -276,6 +366,6 @@ QWidget* PopulateDialog(const DialogTemplate& dlg, QWidget* dialog, const QFont&
 QWidget* BuildDialog(const DialogTemplate& dlg, QWidget* parent, const QFont& dialogFont,
                      const ControlFactory& factory) {
   auto* dialog = new QWidget(parent);
-  dialog->setWindowTitle(QString::fromUtf8(dlg.caption));
+  dialog->setWindowTitle(QCoreApplication::translate("DialogTemplate", dlg.caption));
   return PopulateDialog(dlg, dialog, dialogFont, factory);
 }
