@@ -1,0 +1,121 @@
+// The host firewall on Linux and the print servers' replies.
+//
+// The requests are broadcasts; the print server answers from its own address,
+// UDP port 34444. Connection tracking recorded the request with the broadcast
+// address as its peer, so the answer matches no tracked flow and a firewall
+// that only lets replies in (firewalld's default zone, ufw's default deny, an
+// nftables input chain with a drop policy) drops it: the search hears nothing.
+//
+// This file finds out whether such a firewall is active (without privilege)
+// and builds the exact commands that let those replies in for one run and take
+// the rule out again. The commands are run as root by the small helper program
+// skyvale-firewall-helper (firewall_helper.h), started through pkexec by
+// FirewallOpening (firewall_opening.h).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hostnet/linux_host_network.h"
+#include "hostnet/process.h"
+
+namespace hostnet {
+
+// The print servers answer from this port; the rule accepts nothing else.
+inline constexpr int kPrintServerReplyPort = 34444;
+
+enum class FirewallKind { None, Firewalld, Ufw, Nftables };
+
+// "firewalld", "ufw", "nftables"; "" for None.
+const char* FirewallName(FirewallKind kind);
+std::optional<FirewallKind> FirewallKindFromName(const std::string& name);
+
+// Where replies come in: an interface the search sends through and its
+// IPv4 address, to which the print servers answer.
+struct ReplyPath {
+  std::string interface;
+  std::string localAddress;
+  bool operator==(const ReplyPath&) const = default;
+};
+
+// The reply paths of this PC: each interface that is up with an IPv4
+// address (an alias label such as "eth0:1" counts as its interface). With
+// `onlyAddresses` set (the search was told which local addresses to use),
+// only the interfaces holding one of them.
+std::vector<ReplyPath> ReplyPathsOf(const std::vector<InterfaceAddress>& interfaces,
+                                    const std::vector<std::string>& onlyAddresses = {});
+
+// True for a name the kernel could give an interface and that reaches each
+// firewall tool as one plain word: 1 to 15 of letters, digits, '_', '.', '-',
+// not beginning with '-'.
+bool ValidInterfaceName(const std::string& name);
+// The dotted form of an IPv4 address; nullopt when `text` is not one.
+std::optional<std::string> CanonicalIPv4(const std::string& text);
+// A name of an nftables table or chain or a firewalld zone that can be passed
+// on as it stands: 1 to 64 of letters, digits, '_', '.', '-', not beginning
+// with '-'.
+bool ValidRuleSetName(const std::string& name);
+
+struct FirewallProbeOptions {
+  ProcessStarter* starter = nullptr;             // null: PosixProcessStarter
+  std::string ufwConfig = "/etc/ufw/ufw.conf";   // ufw's own switch: ENABLED=yes
+};
+
+// Which firewall would drop the replies, asked in this order:
+// - firewalld: "firewall-cmd --state" prints "running";
+// - ufw: its configuration says ENABLED=yes (readable without privilege,
+//   where "ufw status" needs root);
+// - nftables: an input chain of the ip or inet family whose policy is drop
+//   ("nft -j list chains"); when the rule set cannot be read (it needs
+//   root), the nftables service being active ("systemctl is-active
+//   nftables.service") is taken as the sign.
+// None when none of these holds.
+FirewallKind DetectFirewall(const FirewallProbeOptions& options = {});
+
+// An nftables base chain at the input hook.
+struct NftChain {
+  std::string family;
+  std::string table;
+  std::string name;
+  bool operator==(const NftChain&) const = default;
+};
+// The chains of "nft -j list chains" output that drop what no rule accepts:
+// filter chains at the input hook of the ip or inet family with policy drop,
+// whose names ValidRuleSetName accepts.
+std::vector<NftChain> InputDropChains(const std::string& nftJson);
+
+// firewalld's rich rule for one reply path (the zone decides the interface):
+//   rule family="ipv4" destination address="<address>"
+//        source-port port="34444" protocol="udp" accept
+std::string FirewalldRichRule(const ReplyPath& path);
+// "firewall-cmd --zone=<zone> --add-rich-rule=<rule>" (runtime: no
+// --permanent); `add` false gives --remove-rich-rule.
+std::vector<std::string> FirewalldRuleCommand(const std::string& zone, const ReplyPath& path,
+                                              bool add);
+
+// ufw keeps its rules in files, so a "ufw allow" would outlive a crash and a
+// restart. The rule goes instead into ufw's own chain for user rules in the
+// running rule set, where "ufw reload" and a restart drop it as firewalld
+// drops runtime rules:
+//   iptables -w -I ufw-user-input 1 -i <if> -d <address> -p udp --sport 34444
+//            -m comment --comment skyvale -j ACCEPT
+// `add` false gives the same with -D and no position.
+std::vector<std::string> UfwRuleCommand(const ReplyPath& path, bool add);
+
+// A rule at the top of one nftables input chain, echoed with its handle:
+//   nft --echo --handle insert rule <family> <table> <chain>
+//       iifname "<if>" ip daddr <address> udp sport 34444 accept comment "skyvale"
+// An accept in a table of our own would not help: a packet accepted in one
+// base chain still passes every other chain at the hook, and their drop
+// policies still drop it. So the rule goes into the chains that drop.
+std::vector<std::string> NftInsertCommand(const NftChain& chain, const ReplyPath& path);
+// The handle "nft --echo --handle" printed for the rule ("# handle 7").
+std::optional<std::string> NftHandleFromEcho(const std::string& output);
+std::vector<std::string> NftDeleteCommand(const NftChain& chain, const std::string& handle);
+
+// An argument vector as a person would type it into a shell: words that need
+// it in single quotes. For messages only; nothing here runs a shell.
+std::string ShellCommandText(const std::vector<std::string>& argv);
+
+}  // namespace hostnet
