@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   nlohmann-json3-dev libcli11-dev libssl-dev
-  iproute2 xvfb xauth fonts-dejavu-core
+  iproute2 nftables xvfb xauth fonts-dejavu-core
 )
 
 missing=()
