@@ -66,10 +66,9 @@ void FirewallForRun::AfterSilentSearch() {
   if (opening_) return;  // the replies could come in: the network is silent
   const hostnet::FirewallKind kind = tools_.detect();
   if (kind == hostnet::FirewallKind::None) return;
-  err_ << kProgram << ": no print server answered, and the firewall on this PC ("
-       << hostnet::FirewallName(kind)
-       << ") drops their replies: they come from each print server's own address, which it does "
-          "not match to the search."
+  err_ << kProgram << ": the firewall on this PC (" << hostnet::FirewallName(kind)
+       << ") drops the print servers' replies: they come from each print server's own address, "
+          "which it does not match to the search."
        << (openAsked_ ? "" : " Run again with --open-firewall to let them in until skyvale-cli ends.")
        << '\n' << std::flush;
 }

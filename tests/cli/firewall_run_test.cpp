@@ -70,9 +70,9 @@ TEST_F(FirewallForRunTest, aSilentSearchNamesTheFirewallAndTheFlagThatHelps) {
   EXPECT_EQ(detections_, 0);  // not asked to open: nothing is looked at before the search
   firewall.AfterSilentSearch();
   EXPECT_EQ(err_.str(),
-            "skyvale-cli: no print server answered, and the firewall on this PC (ufw) drops their "
-            "replies: they come from each print server's own address, which it does not match to "
-            "the search. Run again with --open-firewall to let them in until skyvale-cli ends.\n");
+            "skyvale-cli: the firewall on this PC (ufw) drops the print servers' replies: they come "
+            "from each print server's own address, which it does not match to the search. Run "
+            "again with --open-firewall to let them in until skyvale-cli ends.\n");
   EXPECT_EQ(openings_, 0);
 }
 
@@ -113,9 +113,8 @@ TEST_F(FirewallForRunTest, aRefusedOpeningIsSaidAndTheSearchGoesOn) {
   err_.str("");
   firewall.AfterSilentSearch();
   EXPECT_EQ(err_.str(),
-            "skyvale-cli: no print server answered, and the firewall on this PC (firewalld) drops "
-            "their replies: they come from each print server's own address, which it does not "
-            "match to the search.\n");
+            "skyvale-cli: the firewall on this PC (firewalld) drops the print servers' replies: they "
+            "come from each print server's own address, which it does not match to the search.\n");
 }
 
 }  // namespace
