@@ -71,6 +71,16 @@ class FakeShutdown final : public SystemShutdown {
   }
 };
 
+class FakeCommandLineRunner final : public CommandLineRunner {
+ public:
+  std::vector<std::string> commandLines;  // as run, in order
+  int result = 33;
+  int WinExec(const std::string& commandLine) override {
+    commandLines.push_back(commandLine);
+    return result;
+  }
+};
+
 class FakeVersionSource final : public VersionSource {
  public:
   std::optional<OsVersionInfo> info;

@@ -25,4 +25,14 @@ class SystemShutdown {
   virtual bool Reboot() = 0;
 };
 
+// Runs a command line with its window hidden and without waiting, as WinExec
+// with SW_HIDE does (the launcher's driver installer on Windows 95/98/ME).
+// Returns WinExec's result: above 31 started, 0 out of resources, 2 file not
+// found, 3 path not found, 11 not a program.
+class CommandLineRunner {
+ public:
+  virtual ~CommandLineRunner() = default;
+  virtual int WinExec(const std::string& commandLine) = 0;
+};
+
 }  // namespace hostnet

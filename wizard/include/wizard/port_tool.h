@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <appkit/program_starter.h>
+
 namespace porttool {
 
 // The port tool's file name, with the platform's executable suffix.
@@ -21,20 +23,14 @@ inline constexpr const char* kPortToolFile = "Tethera";
 // The port tool's single argument.
 inline constexpr const char* kPortToolArgument = "2";
 
-// Shell-style start results used here.
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kPathNotFound = 3;
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kBadFormat = 11;
-inline constexpr int kStarted = 33;  // anything above 32 is a success
-
-// Starts a program without waiting for it, as ShellExecute "open" would: the
-// file with its arguments as an argument vector (never through a shell).
-class ProgramStarter {
- public:
-  virtual ~ProgramStarter() = default;
-  virtual int Start(const std::string& file, const std::vector<std::string>& arguments) = 0;
-};
+// Shell-style start results and the program starter, shared with the
+// launcher (appkit/program_starter.h).
+using appkit::kAccessDenied;
+using appkit::kBadFormat;
+using appkit::kFileNotFound;
+using appkit::kPathNotFound;
+using appkit::kStarted;
+using appkit::ProgramStarter;
 
 // The directory of a program path: everything up to and including the last
 // '/', else the last '\\', else empty.

@@ -1,91 +1,22 @@
-// Only one wizard runs per user. The first one listens on a local socket named
-// after the wizard's mutex; a second start connects, asks the listener to
-// identify itself (MSG_IDENTIFY_WIZARD, answered with 0x9003 once the sheet
-// exists) and then to come to the front, restored if minimised, and ends.
-//
-// Requests and answers are 32-bit little-endian values.
+// Only one wizard runs per user: the shared single-instance server
+// (appkit/single_instance.h) under the wizard's mutex name, identified by
+// MSG_IDENTIFY_WIZARD (0x9003).
 #pragma once
 
-#include <chrono>
-#include <functional>
-#include <memory>
-
-#include <QObject>
-#include <QPointer>
-#include <QString>
-
-class QLocalServer;
-class QLocalSocket;
-class QLockFile;
-class QWidget;
+#include <appkit/single_instance.h>
 
 // The wizard's mutex name.
 inline constexpr const char* kInstanceMutexName = "{Orvane-QVR4210--Skyvale}";
-// A second instance asks the running one to come forward (after it identified
-// itself); the value is that of SW_RESTORE.
-inline constexpr quint32 kActivateRequest = 9;
-// How long a second instance waits for each answer.
-inline constexpr std::chrono::milliseconds kIdentifyTimeout{200};
 
-// The per-user server name for the mutex name: a socket in the user's runtime
-// directory, so that two users of one machine each get their own wizard.
+// The per-user server name for the mutex name (the wizard's by default).
 QString InstanceServerName(const QString& mutexName = QString::fromUtf8(kInstanceMutexName));
 
-// What a second start found.
-enum class OtherInstance {
-  None,          // nobody listens (or only a stale socket was left): start normally
-  Activated,     // a running wizard identified itself and was asked to come forward
-  NotAnswering,  // something listens but did not identify itself in time: end silently
-};
-
-// The second instance's side. Blocking (it runs before any event loop).
+// A second wizard's side: asks the running one, by MSG_IDENTIFY_WIZARD.
 OtherInstance ActivateRunningInstance(const QString& serverName,
                                       std::chrono::milliseconds timeout = kIdentifyTimeout);
 
-// The first instance's side: listens under the name and answers requests for
-// as long as it lives.
-class InstanceServer : public QObject {
-  Q_OBJECT
+// The running wizard's side: answers MSG_IDENTIFY_WIZARD.
+class InstanceServer : public SingleInstanceServer {
  public:
   explicit InstanceServer(QString serverName, QObject* parent = nullptr);
-  ~InstanceServer() override;
-
-  // Starts listening. False only when another wizard runs: a live process
-  // holds the instance lock (<name>.lock), or a live peer accepts connections
-  // on the name. A socket or an unreadable lock left behind by a wizard that
-  // ended without cleaning up is taken over. When the lock or the listener
-  // cannot be set up (a folder that is missing or cannot be written, a name
-  // too long for a socket, something else in the socket's place) the wizard
-  // starts all the same: true, Listening() false, and SetupProblem() (also
-  // written as a warning) says why.
-  bool Listen();
-  bool Listening() const;
-  QString SetupProblem() const { return problem_; }
-  // The window that answers MSG_IDENTIFY_WIZARD and comes to the front; until
-  // it is set, identify requests get 0 (no window answered).
-  void SetWindow(QWidget* window, std::function<int()> identify);
-  QString ServerName() const { return name_; }
-
- signals:
-  // Emitted after the window was asked to come forward.
-  void activated();
-
- private:
-  void OnNewConnection();
-  void OnReadyRead(QLocalSocket* socket);
-  // Takes the instance lock; false when another wizard holds it. Goes on
-  // (true, lock not held, problem noted) when no lock can be made.
-  bool TakeLock();
-  bool PeerAnswers() const;
-  void NoteProblem(const QString& problem);
-
-  QString name_;
-  QString problem_;
-  QLocalServer* server_ = nullptr;
-  std::unique_ptr<QLockFile> lock_;  // held while this wizard is the running one
-  QPointer<QWidget> window_;
-  std::function<int()> identify_;
 };
-
-// Brings `window` to the front, restoring it when minimised.
-void BringToFront(QWidget* window);

@@ -68,7 +68,7 @@ class WizardApp : public QApplication {
   WizardServices services_;
   std::unique_ptr<MessageService> messages_;
   std::unique_ptr<FileDialogService> fileDialog_;
-  std::unique_ptr<porttool::ProgramStarter> programs_;
+  std::unique_ptr<appkit::ProgramStarter> programs_;
   std::unique_ptr<hostnet::HostNetwork> host_;
   std::unique_ptr<hostnet::FirewallBackend> firewall_;
   std::unique_ptr<PrinterQuery> printers_;

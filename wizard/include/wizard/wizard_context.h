@@ -4,14 +4,13 @@
 // (WizardApp); tests wire fakes.
 #pragma once
 
+#include <appkit/program_starter.h>
+
 #include "wizard/wizard_state.h"
 
 class MessageService;
 class FileDialogService;
 class PrinterQuery;
-namespace porttool {
-class ProgramStarter;
-}
 namespace hostnet {
 class HostNetwork;
 }
@@ -19,7 +18,7 @@ class HostNetwork;
 struct WizardServices {
   MessageService* messages = nullptr;
   FileDialogService* fileDialog = nullptr;
-  porttool::ProgramStarter* programs = nullptr;
+  appkit::ProgramStarter* programs = nullptr;
   hostnet::HostNetwork* host = nullptr;
   // The program-wide printer query object of the connection pages.
   PrinterQuery* printers = nullptr;

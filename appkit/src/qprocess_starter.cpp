@@ -1,4 +1,4 @@
-#include "wizard/process_launcher.h"
+#include "appkit/qprocess_starter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,13 +9,13 @@ int QProcessStarter::Start(const std::string& file, const std::vector<std::strin
   const QString path = QString::fromStdString(file);
   QFileInfo info(path);
   if (!info.exists()) {
-    return info.absoluteDir().exists() ? porttool::kFileNotFound : porttool::kPathNotFound;
+    return info.absoluteDir().exists() ? appkit::kFileNotFound : appkit::kPathNotFound;
   }
-  if (!info.isFile()) return porttool::kAccessDenied;
-  if (!info.isExecutable()) return porttool::kAccessDenied;
+  if (!info.isFile()) return appkit::kAccessDenied;
+  if (!info.isExecutable()) return appkit::kAccessDenied;
   QStringList args;
   for (const std::string& a : arguments) args << QString::fromStdString(a);
   // No working directory is given, as the shell start did not give one.
-  if (!QProcess::startDetached(info.absoluteFilePath(), args)) return porttool::kBadFormat;
-  return porttool::kStarted;
+  if (!QProcess::startDetached(info.absoluteFilePath(), args)) return appkit::kBadFormat;
+  return appkit::kStarted;
 }
