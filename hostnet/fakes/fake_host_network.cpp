@@ -170,4 +170,48 @@ PingResult FakeHostNetwork::PingAddress(const std::string& address) {
   return it == pingResults_.end() ? PingResult::NoReply : it->second;
 }
 
+namespace {
+
+class FakeFirewallPass final : public FirewallPass {
+ public:
+  explicit FakeFirewallPass(std::shared_ptr<std::atomic<bool>> open) : open_(std::move(open)) { *open_ = true; }
+  ~FakeFirewallPass() override { *open_ = false; }
+  std::string ManualRemoval() const override {
+    return "If it stays after the program ends, take it out with:\n    sudo fake-firewall remove";
+  }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> open_;
+};
+
+}  // namespace
+
+void FakeHostNetwork::SetFirewall(FirewallKind kind, bool opens, std::string errorText) {
+  std::lock_guard lock(mutex_);
+  firewall_ = kind;
+  firewallOpens_ = opens;
+  firewallError_ = std::move(errorText);
+}
+
+bool FakeHostNetwork::FirewallOpen() const {
+  std::lock_guard lock(mutex_);
+  return *firewallOpen_;
+}
+
+FirewallKind FakeHostNetwork::ActiveFirewall() {
+  Record("ActiveFirewall");
+  std::lock_guard lock(mutex_);
+  return firewall_;
+}
+
+std::unique_ptr<FirewallPass> FakeHostNetwork::LetRepliesIn(FirewallKind kind, std::string& errorText) {
+  Record(std::string("LetRepliesIn ") + FirewallName(kind));
+  std::lock_guard lock(mutex_);
+  if (!firewallOpens_) {
+    errorText = firewallError_;
+    return nullptr;
+  }
+  return std::make_unique<FakeFirewallPass>(firewallOpen_);
+}
+
 }  // namespace hostnet

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hostnet/firewall_opening.h"
+
 namespace hostnet {
 namespace {
 
@@ -210,6 +212,25 @@ std::string ShellCommandText(const std::vector<std::string>& argv) {
     text += '\'';
   }
   return text;
+}
+
+FirewallKind LinuxHostNetwork::ActiveFirewall() {
+  FirewallProbeOptions probe;
+  probe.starter = options_.processStarter;
+  return DetectFirewall(probe);
+}
+
+std::unique_ptr<FirewallPass> LinuxHostNetwork::LetRepliesIn(FirewallKind kind,
+                                                            std::string& errorText) {
+  std::vector<InterfaceAddress> interfaces;
+  const bool read = options_.readInterfaces ? options_.readInterfaces(interfaces, errorText)
+                                            : ReadUpIPv4Interfaces(interfaces, errorText);
+  const auto paths = read ? ReplyPathsOf(interfaces) : std::vector<ReplyPath>{};
+  if (paths.empty()) {
+    if (errorText.empty()) errorText = "no interface is up with an address";
+    return nullptr;
+  }
+  return FirewallOpening::Open(kind, paths, {}, errorText);
 }
 
 }  // namespace hostnet

@@ -3,8 +3,10 @@
 // call from worker threads while the test thread reads and sets it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,6 +39,10 @@ class FakeHostNetwork final : public HostNetwork {
   void SetPingResult(const std::string& address, PingResult result);
   // SwitchConnectionsToDhcp and RenewAllLeases take this long (progress bars in GUI tests).
   void SetBlockingDelay(std::chrono::milliseconds delay);
+  // ActiveFirewall answers `kind`; LetRepliesIn opens it when `opens`
+  // (else fails with `errorText`). FirewallOpen tells whether a pass is held.
+  void SetFirewall(FirewallKind kind, bool opens = true, std::string errorText = {});
+  bool FirewallOpen() const;
 
   // --- what was called ---
   // One line per call: "RefreshAdapterList", "PingAddress 10.0.0.7",
@@ -56,6 +62,8 @@ class FakeHostNetwork final : public HostNetwork {
   void ScheduleRestartAndReboot(const std::string& startDirectory) override;
   bool RenewAllLeases() override;
   PingResult PingAddress(const std::string& address) override;
+  FirewallKind ActiveFirewall() override;
+  std::unique_ptr<FirewallPass> LetRepliesIn(FirewallKind kind, std::string& errorText) override;
 
  private:
   void Record(std::string call);
@@ -78,6 +86,10 @@ class FakeHostNetwork final : public HostNetwork {
   std::map<std::string, PingResult> pingResults_;
   std::chrono::milliseconds delay_{0};
   std::vector<std::string> calls_;
+  FirewallKind firewall_ = FirewallKind::None;
+  bool firewallOpens_ = true;
+  std::string firewallError_;
+  std::shared_ptr<std::atomic<bool>> firewallOpen_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace hostnet

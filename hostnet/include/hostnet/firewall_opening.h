@@ -31,7 +31,11 @@ struct FirewallOpeningOptions {
   std::chrono::milliseconds closeLimit = std::chrono::minutes(1);
 };
 
-class FirewallOpening {
+// The sentence that tells a person how to take the rules out by hand
+// ("sudo <command>" per rule, and that a reload of the firewall does it too).
+std::string ManualRemovalText(FirewallKind kind, const std::vector<std::string>& removalCommands);
+
+class FirewallOpening final : public FirewallPass {
  public:
   // Starts the helper and waits for its report. Null with `errorText` set
   // when no rule is open (the helper failed, the user refused, no pkexec).
@@ -39,7 +43,7 @@ class FirewallOpening {
                                                const std::vector<ReplyPath>& paths,
                                                const FirewallOpeningOptions& options,
                                                std::string& errorText);
-  ~FirewallOpening();
+  ~FirewallOpening() override;
   FirewallOpening(const FirewallOpening&) = delete;
   FirewallOpening& operator=(const FirewallOpening&) = delete;
 
@@ -49,6 +53,9 @@ class FirewallOpening {
   // Closes the pipe and waits (closeLimit) for the helper's report. True
   // when every rule was taken out. Later calls return the first answer.
   bool Close();
+  std::string ManualRemoval() const override {
+    return hostnet::ManualRemovalText(kind_, removalCommands_);
+  }
 
  private:
   FirewallOpening(FirewallKind kind, pid_t pid, int toHelper, int fromHelper,
@@ -63,9 +70,5 @@ class FirewallOpening {
   std::vector<std::string> removalCommands_;
   std::optional<bool> closed_;
 };
-
-// The sentence that tells a person how to take the rules out by hand
-// ("sudo <command>" per rule, and that a reload of the firewall does it too).
-std::string ManualRemovalText(FirewallKind kind, const std::vector<std::string>& removalCommands);
 
 }  // namespace hostnet

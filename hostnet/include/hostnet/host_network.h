@@ -3,10 +3,12 @@
 // binding, FakeHostNetwork (target hostnet_fakes) the one tests use.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "hostnet/adapter.h"
+#include "hostnet/firewall_kind.h"
 #include "hostnet/icmp_echo.h"
 
 namespace hostnet {
@@ -56,6 +58,20 @@ class HostNetwork {
   // PingResult::CannotOpen means no ICMP socket could be opened; the page then
   // shows kIcmpOpenFailureText and treats the address as free.
   virtual PingResult PingAddress(const std::string& address) = 0;
+
+  // The firewall that would drop the print servers' replies (linux_firewall.h);
+  // None where there is none or nothing can be done about it. May run system
+  // tools: call it off the window thread.
+  virtual FirewallKind ActiveFirewall() { return FirewallKind::None; }
+  // Lets the replies in on every interface the search uses until the pass
+  // goes; asks the user for administrator rights through the system. Null
+  // with `errorText` when nothing was opened. Blocks while the user answers
+  // the system's question: call it off the window thread.
+  virtual std::unique_ptr<FirewallPass> LetRepliesIn(FirewallKind kind, std::string& errorText) {
+    (void)kind;
+    errorText = "this system has no firewall to open";
+    return nullptr;
+  }
 };
 
 // The detection page's two questions as it asks them: RefreshAdapterList

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "hostnet/firewall_kind.h"
 #include "hostnet/linux_host_network.h"
 #include "hostnet/process.h"
 
@@ -25,10 +26,6 @@ namespace hostnet {
 // The print servers answer from this port; the rule accepts nothing else.
 inline constexpr int kPrintServerReplyPort = 34444;
 
-enum class FirewallKind { None, Firewalld, Ufw, Nftables };
-
-// "firewalld", "ufw", "nftables"; "" for None.
-const char* FirewallName(FirewallKind kind);
 std::optional<FirewallKind> FirewallKindFromName(const std::string& name);
 
 // Where replies come in: an interface the search sends through and its

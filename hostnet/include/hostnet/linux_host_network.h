@@ -81,6 +81,10 @@ class LinuxHostNetwork final : public HostNetwork {
   // when a step failed, could not start or ran out of time.
   bool RenewAllLeases() override;
   PingResult PingAddress(const std::string& address) override;
+  // DetectFirewall; the opening goes through skyvale-firewall-helper and
+  // pkexec (FirewallOpening) for the interfaces that are up with an address.
+  FirewallKind ActiveFirewall() override;
+  std::unique_ptr<FirewallPass> LetRepliesIn(FirewallKind kind, std::string& errorText) override;
 
   // Which tool RenewAllLeases uses: NetworkManager when it runs, else
   // systemd-networkd when it runs, else dhclient when installed.
