@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   nlohmann-json3-dev libcli11-dev libssl-dev
   iproute2 nftables xvfb xauth fonts-dejavu-core
+  dpkg-dev file desktop-file-utils appstream man-db
 )
 
 missing=()
