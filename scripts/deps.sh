@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev libssl-dev
   iproute2 nftables xvfb xauth fonts-dejavu-core
   dpkg-dev file desktop-file-utils appstream man-db
+  ruby-asciidoctor-pdf poppler-utils
 )
 
 missing=()
