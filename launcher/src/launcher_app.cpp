@@ -1,0 +1,207 @@
+#include "launcher/launcher_app.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QEnterEvent>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTimer>
+#include <cstdio>
+#include <appkit/message_service.h>
+#include <appkit/qprocess_starter.h>
+#include <appkit/single_instance.h>
+#include <hostnet/system_services.h>
+#include <hostnet/timing.h>
+#include <hostnet/windows_family.h>
+
+#include "launcher/hover_button.h"
+#include "launcher/launch_warning.h"
+#include "launcher/launcher_dialog.h"
+#include "launcher/options_file.h"
+
+namespace {
+
+// The Windows-only services of the driver step. On Linux the OS version code
+// is 0, so they are never asked; each answers as an empty system would.
+class NoRegistry final : public hostnet::Registry {
+ public:
+  bool CanOpen(hostnet::RegistryRoot, const std::string&, bool) override { return false; }
+  std::optional<std::vector<std::string>> SubkeyNames(hostnet::RegistryRoot,
+                                                      const std::string&) override {
+    return std::nullopt;
+  }
+  bool HasValue(hostnet::RegistryRoot, const std::string&, const std::string&) override {
+    return false;
+  }
+  std::optional<std::string> ReadString(hostnet::RegistryRoot, const std::string&,
+                                        const std::string&, std::size_t) override {
+    return std::nullopt;
+  }
+  bool WriteString(hostnet::RegistryRoot, const std::string&, const std::string&,
+                   const std::string&) override {
+    return false;
+  }
+};
+
+class NoCommandLines final : public hostnet::CommandLineRunner {
+ public:
+  int WinExec(const std::string&) override { return 2; }  // nothing to run
+};
+
+void SendEnter(QWidget* widget) {
+  QEnterEvent enter(QPointF(1, 1), widget->mapToGlobal(QPointF(1, 1)),
+                    widget->mapToGlobal(QPointF(1, 1)));
+  QCoreApplication::sendEvent(widget, &enter);
+}
+
+void SendRest(QWidget* widget) {
+  QHelpEvent rest(QEvent::ToolTip, QPoint(1, 1), widget->mapToGlobal(QPoint(1, 1)));
+  QCoreApplication::sendEvent(widget, &rest);
+}
+
+}  // namespace
+
+bool ParseLauncherOptions(const QStringList& arguments, LauncherOptions& options, QString* error) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("CD menu of the QVR4210 print server"));
+  parser.addHelpOption();
+  QCommandLineOption render(QStringLiteral("render"),
+                            QStringLiteral("Save pictures of the menu into <dir> and end."),
+                            QStringLiteral("dir"));
+  parser.addOption(render);
+  parser.addPositionalArgument(QStringLiteral("layout"),
+                               QStringLiteral("1 for the installed layout, else the CD's"),
+                               QStringLiteral("[1]"));
+  if (!parser.parse(arguments)) {
+    if (error) *error = parser.errorText();
+    return false;
+  }
+  if (parser.isSet(QStringLiteral("help"))) {
+    if (error) *error = parser.helpText();
+    return false;
+  }
+  options.renderDir = parser.value(render);
+  options.installedMode =
+      launcher::InstalledModeFromCommandLine(parser.positionalArguments().join(QLatin1Char(' ')).toStdString());
+  return true;
+}
+
+QString WizardOptionsFilePath() {
+  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  return QDir(config).filePath(QStringLiteral("Orvane/") + QString::fromUtf8(launcher::kOptionsFileName));
+}
+
+LauncherApp::LauncherApp(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QString::fromUtf8(launcher::kLauncherTitle));
+}
+
+LauncherApp::~LauncherApp() = default;
+
+int LauncherApp::InitInstance(const LauncherOptions& options) {
+  if (!options.renderDir.isEmpty()) {
+    QString error;
+    const QStringList files = RenderLauncher(options.renderDir, &error);
+    for (const QString& f : files) std::printf("%s\n", qPrintable(f));
+    if (!error.isEmpty()) {
+      std::fprintf(stderr, "tessaly: %s\n", qPrintable(error));
+      return 1;
+    }
+    return 0;
+  }
+
+  const QString name = InstanceSocketName(QString::fromUtf8(kLauncherMutexName));
+  SingleInstanceServer instance(name, MSG_IDENTIFY_LAUNCHER);
+  if (!instance.Listen()) {
+    ActivateRunningInstance(name, MSG_IDENTIFY_LAUNCHER);
+    return 0;
+  }
+
+  QMessageBoxService messages;
+  QProcessStarter programs;
+  const double scale = hostnet::TimingScaleFromEnvironment();
+  launcher::DesktopDocumentOpener documents(scale);
+  NoRegistry registry;
+  hostnet::LocalFileProbe files;
+  NoCommandLines commands;
+  launcher::StoppablePause pause(scale);
+
+  LauncherServices services;
+  services.messages = &messages;
+  services.programs = &programs;
+  services.documents = &documents;
+  services.registry = &registry;
+  services.files = &files;
+  services.commands = &commands;
+  services.pause = &pause;
+  services.osVersionCode = 0;  // neither Windows 95/98/ME nor Vista: the XP column
+  services.installedMode = options.installedMode;
+  services.launcherFolder = launcher::FolderOf(applicationFilePath().toStdString());
+  services.currentDirectory = QDir::currentPath().toStdString();
+  services.optionsDestination = WizardOptionsFilePath().toStdString();
+
+  LauncherDialog dialog(services);
+  instance.SetWindow(&dialog, [] { return MSG_IDENTIFY_LAUNCHER; });
+  dialog.exec();
+  instance.SetWindow(nullptr, {});
+  return 0;
+}
+
+QStringList RenderLauncher(const QString& dir, QString* error) {
+  QStringList written;
+  if (!QDir().mkpath(dir)) {
+    if (error) *error = QStringLiteral("cannot make the folder %1").arg(dir);
+    return written;
+  }
+  RecordingMessageService messages;
+  appkit::RecordingStarter programs;
+  struct NoDocuments final : launcher::DocumentOpener {
+    int Open(const std::string&) override { return 2; }
+  } documents;
+  NoRegistry registry;
+  hostnet::LocalFileProbe files;
+  NoCommandLines commands;
+  launcher::StoppablePause pause;
+  LauncherServices services;
+  services.messages = &messages;
+  services.programs = &programs;
+  services.documents = &documents;
+  services.registry = &registry;
+  services.files = &files;
+  services.commands = &commands;
+  services.pause = &pause;
+
+  LauncherDialog dialog(services);
+  dialog.show();
+  auto save = [&](QWidget* widget, const QString& name) {
+    QCoreApplication::processEvents();
+    const QString path = QDir(dir).filePath(name);
+    if (widget->grab().save(path))
+      written << path;
+    else if (error && error->isEmpty())
+      *error = QStringLiteral("cannot write %1").arg(path);
+  };
+  save(&dialog, QStringLiteral("launcher.png"));
+
+  HoverButton* wizard = dialog.Button(LauncherDialog::kWizardButton);
+  SendEnter(wizard);
+  SendRest(wizard);
+  save(&dialog, QStringLiteral("launcher-pointer-on-skyvale.png"));
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(wizard, &leave);
+
+  dialog.ToggleDocumentation();
+  HoverButton* manual = dialog.Button(LauncherDialog::kManualButton);
+  SendEnter(manual);
+  SendRest(manual);
+  save(&dialog, QStringLiteral("launcher-documentation.png"));
+
+  auto box = MessageBoxFor(Message{QString::fromUtf8(launcher::kWarningCaption),
+                                   QString::fromStdString(launcher::LaunchWarningText(2)),
+                                   MessageIcon::Exclamation, MessageButtons::Ok},
+                           &dialog);
+  box->show();
+  save(box.get(), QStringLiteral("launcher-warning-file-not-found.png"));
+  return written;
+}

@@ -1,0 +1,220 @@
+#include "launcher/launcher_dialog.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QWindow>
+#include <resources/dialog_templates.h>
+#include <resources/pictures.h>
+#include <resources/string_table.h>
+
+#include "launcher/hover_button.h"
+#include "launcher/launch_warning.h"
+#include "launcher/options_file.h"
+#include "launcher/picture_ctrl.h"
+
+namespace {
+
+using launcher::LaunchAction;
+
+struct ButtonStart {
+  int id;
+  int strip;
+};
+// The seven hover buttons with their strips.
+constexpr ButtonStart kHoverButtons[] = {
+    {LauncherDialog::kWizardButton, 153},       {LauncherDialog::kPortToolButton, 161},
+    {LauncherDialog::kDocumentationButton, 168}, {LauncherDialog::kInstallGuideButton, 165},
+    {LauncherDialog::kManualButton, 155},       {LauncherDialog::kAcrobatButton, 167},
+    {LauncherDialog::kExitButton, 156},
+};
+constexpr int kFoldedStrip = 168;
+constexpr int kExpandedStrip = 169;
+constexpr int kDocumentButtons[] = {LauncherDialog::kInstallGuideButton,
+                                    LauncherDialog::kManualButton, LauncherDialog::kAcrobatButton};
+
+bool IsHoverButton(int id) {
+  for (const ButtonStart& b : kHoverButtons)
+    if (b.id == id) return true;
+  return false;
+}
+
+QWidget* MakeControl(const ControlTemplate& c, QWidget* parent) {
+  if (c.id == LauncherDialog::kBackground) return new PictureCtrl(true, parent);
+  if (c.kind == ControlKind::OwnerDrawButton && IsHoverButton(c.id)) return new HoverButton(parent);
+  return nullptr;  // the template's own widget
+}
+
+}  // namespace
+
+LauncherDialog::LauncherDialog(const LauncherServices& services, QWidget* parent)
+    : QDialog(parent), services_(services) {
+  launcher::DriverInstallServices driver;
+  driver.registry = services_.registry;
+  driver.files = services_.files;
+  driver.commands = services_.commands;
+  driver.programs = services_.programs;
+  driver.pause = services_.pause;
+  driver.systemDirectory = services_.systemDirectory;
+  driver.currentDirectory = services_.currentDirectory;
+  driver.notify = [this](const launcher::Notice& notice) {
+    services_.messages->Show(this, Message{QString::fromStdString(notice.caption),
+                                           QString::fromStdString(notice.text),
+                                           notice.warning ? MessageIcon::Exclamation
+                                                          : MessageIcon::None,
+                                           MessageButtons::Ok});
+  };
+  driver_ = std::make_unique<launcher::DriverInstall>(std::move(driver));
+  OnInitDialog();
+}
+
+LauncherDialog::~LauncherDialog() {
+  // A worker waiting to start a program is stopped, and a message it shows is
+  // dropped, before the dialog goes.
+  CancelWorkerMessages();
+  driver_.reset();
+}
+
+void LauncherDialog::OnInitDialog() {
+  const DialogTemplate* dlg = FindDialogTemplate(kDialogLauncher);
+  PopulateDialog(*dlg, this, DialogFont(), MakeControl);
+  setWindowTitle(QString::fromUtf8(kLauncherCaption));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(size());
+  setWindowIcon(QIcon(LauncherPicture(kLauncherIcon)));
+
+  background_ = findChild<PictureCtrl*>(QString::number(kBackground));
+  background_->setLink(QString());
+  background_->attachToControl(kBackground);
+  dragEnabled_ = true;
+
+  for (const ButtonStart& b : kHoverButtons) {
+    HoverButton* button = Button(b.id);
+    button->loadStripBitmap(b.strip);
+    button->setHoverCursor(kLauncherCursor);
+  }
+
+  description_ = findChild<QLabel*>(QString::number(kDescription));
+  QFont font = DialogFont();
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")});
+  font.setPixelSize(16);
+  font.setWeight(QFont::DemiBold);
+  description_->setFont(font);
+  // The line is a white box with black text (the template's transparent
+  // static painted with a white brush).
+  description_->setAttribute(Qt::WA_TranslucentBackground, false);
+  description_->setAttribute(Qt::WA_NoSystemBackground, false);
+  description_->setAutoFillBackground(true);
+  QPalette palette = description_->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  palette.setColor(QPalette::WindowText, Qt::black);
+  description_->setPalette(palette);
+  description_->setText(QString());
+
+  for (const ButtonStart& b : kHoverButtons) {
+    Button(b.id)->show();
+    Button(b.id)->setEnabled(true);
+  }
+  for (int id : kDocumentButtons) Button(id)->setEnabled(false);
+  documentationExpanded_ = false;
+
+  // The pointer resting on a control names it in the description line; no
+  // tooltip is shown.
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+
+  connect(Button(kWizardButton), &QAbstractButton::clicked, this, &LauncherDialog::StartWizard);
+  connect(Button(kPortToolButton), &QAbstractButton::clicked, this, &LauncherDialog::StartPortTool);
+  connect(Button(kDocumentationButton), &QAbstractButton::clicked, this,
+          &LauncherDialog::ToggleDocumentation);
+  for (int id : kDocumentButtons)
+    connect(Button(id), &QAbstractButton::clicked, this, [this, id] { OpenDocument(id); });
+  connect(Button(kExitButton), &QAbstractButton::clicked, this, &QDialog::reject);
+}
+
+HoverButton* LauncherDialog::Button(int id) const {
+  return findChild<HoverButton*>(QString::number(id));
+}
+
+bool LauncherDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    bool isNumber = false;
+    const int id = watched->objectName().toInt(&isNumber);
+    description_->setText(LauncherDescriptionForControl(isNumber ? id : kNoControlId));
+    return true;  // handled: no tooltip
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void LauncherDialog::mousePressEvent(QMouseEvent* event) {
+  QDialog::mousePressEvent(event);
+  if (!dragEnabled_ || event->button() != Qt::LeftButton) return;
+  // The press on the background moves the window as a press on its caption
+  // would.
+  if (QWindow* window = windowHandle()) window->startSystemMove();
+  emit captionDragStarted();
+}
+
+void LauncherDialog::Launch(LaunchAction action) {
+  const launcher::ProgramLocation location = launcher::LocateProgram(
+      action, services_.installedMode, services_.osVersionCode, services_.launcherFolder);
+  if (location.printMonitorFirst && driver_->InstallPrintMonitorFirst(action)) return;
+  ShowLaunchWarning(services_.programs->Start(location.path, {launcher::kProgramArgument}));
+}
+
+void LauncherDialog::StartWizard() {
+  launcher::CopyOptionsFile(services_.currentDirectory, services_.optionsDestination);
+  Launch(LaunchAction::Wizard);
+}
+
+void LauncherDialog::StartPortTool() { Launch(LaunchAction::PortTool); }
+
+void LauncherDialog::ToggleDocumentation() {
+  HoverButton* documentation = Button(kDocumentationButton);
+  if (!documentationExpanded_) {
+    documentation->loadStripBitmap(kExpandedStrip);
+    for (const ButtonStart& b : kHoverButtons) {
+      Button(b.id)->show();
+      Button(b.id)->setEnabled(true);
+    }
+    documentationExpanded_ = true;
+    return;
+  }
+  documentation->loadStripBitmap(kFoldedStrip);
+  for (const ButtonStart& b : kHoverButtons) {
+    Button(b.id)->show();
+    Button(b.id)->setEnabled(true);
+  }
+  for (int id : kDocumentButtons) Button(id)->setEnabled(false);
+  documentationExpanded_ = false;
+}
+
+void LauncherDialog::OpenDocument(int buttonId) {
+  LaunchAction action = LaunchAction::InstallGuide;
+  if (buttonId == kManualButton) action = LaunchAction::Manual;
+  if (buttonId == kAcrobatButton) action = LaunchAction::Acrobat;
+  const launcher::ProgramLocation location = launcher::LocateProgram(
+      action, services_.installedMode, services_.osVersionCode, services_.launcherFolder);
+  ShowLaunchWarning(services_.documents->Open(location.path));
+  FoldDocumentsLater();
+  Button(kDocumentationButton)->loadStripBitmap(kFoldedStrip);
+  update();
+}
+
+void LauncherDialog::FoldDocumentsLater() {
+  // Queued, as a posted command: the group folds once this click is done.
+  // Only a fold: a second open queued before the first fold ran must not
+  // unfold the group again.
+  QMetaObject::invokeMethod(
+      this, [this] { if (documentationExpanded_) ToggleDocumentation(); }, Qt::QueuedConnection);
+}
+
+void LauncherDialog::ShowLaunchWarning(int result) {
+  const std::string text = launcher::LaunchWarningText(result);
+  if (text.empty()) return;
+  services_.messages->Show(this, Message{QString::fromUtf8(launcher::kWarningCaption),
+                                         QString::fromStdString(text), MessageIcon::Exclamation,
+                                         MessageButtons::Ok});
+}

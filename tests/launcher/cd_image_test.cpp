@@ -1,0 +1,128 @@
+// The menu on a CD laid out by the cd-image script in a temporary folder,
+// with the real wizard: a click on Skyvale starts the wizard with "2", and a
+// second menu started there hands over to the first.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <appkit/qprocess_starter.h>
+
+#include "launcher/launcher_app.h"
+#include "launcher_fixture.h"
+
+namespace {
+
+constexpr int kWaitMs = 60000;  // a bound for slow (sanitizer) builds, not a speed goal
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class CdImage : public LauncherFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp.isValid());
+    cd = temp.filePath(QStringLiteral("cd"));
+    QProcess layout;
+    layout.start(QStringLiteral(TESSALY_CMAKE_COMMAND),
+                 {QStringLiteral("-DIMAGE=") + cd, QStringLiteral("-DLAYOUT=cd"),
+                  QStringLiteral("-DTESSALY=" TESSALY_PROGRAM), QStringLiteral("-DSKYVALE=" SKYVALE_PROGRAM),
+                  QStringLiteral("-DOPTIONS=" TESSALY_OPTIONS_FILE),
+                  QStringLiteral("-DGUIDES=") + temp.filePath(QStringLiteral("no-guides")),
+                  QStringLiteral("-P"), QStringLiteral(TESSALY_LAYOUT_SCRIPT)});
+    ASSERT_TRUE(layout.waitForFinished(kWaitMs));
+    ASSERT_EQ(layout.exitCode(), 0) << layout.readAllStandardError().toStdString();
+    ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("run"))));
+    // A runtime folder that others may enter is not used as one.
+    QFile::setPermissions(temp.filePath(QStringLiteral("run")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Each program started here keeps its sockets and settings in the test's folder.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(temp.filePath(QStringLiteral("run"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.filePath(QStringLiteral("config"))));
+    previousDirectory = QDir::currentPath();
+  }
+  void TearDown() override { QDir::setCurrent(previousDirectory); }
+
+  QTemporaryDir temp;
+  QString cd;
+  QString previousDirectory;
+};
+
+TEST_F(CdImage, shouldStartTheRealWizardWithTwoWhenSkyvaleIsClicked) {
+  const QString wizard = cd + QStringLiteral("/Utility/Utility/WINNT_XP/skyvale");
+  ASSERT_TRUE(QFile::exists(cd + QStringLiteral("/tessaly")));
+  ASSERT_TRUE(QFile::exists(cd + QStringLiteral("/Utility/Skyvale/Skyvale.ini")));
+  // The wizard in its place, behind a few lines that note the arguments it
+  // got and how it ended.
+  ASSERT_TRUE(QFile::rename(wizard, wizard + QStringLiteral(".real")));
+  const QString argv = temp.filePath(QStringLiteral("argv"));
+  const QString status = temp.filePath(QStringLiteral("status"));
+  QFile script(wizard);
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(QStringLiteral("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '%1'\n\"$0.real\" \"$@\"\n"
+                              "echo $? > '%2'\n")
+                   .arg(argv, status)
+                   .toUtf8());
+  script.close();
+  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  qputenv("SKYVALE_QUIT_AFTER_FIRST_PAGE", "1");
+
+  ASSERT_TRUE(QDir::setCurrent(cd));
+  QProcessStarter realPrograms;
+  LauncherServices services = Services();
+  services.programs = &realPrograms;
+  services.launcherFolder = cd.toStdString() + "/";
+  services.currentDirectory = cd.toStdString();
+  services.optionsDestination = temp.filePath(QStringLiteral("config/Orvane/Skyvale.ini")).toStdString();
+  Open(services);
+  Click(LauncherDialog::kWizardButton);
+
+  EXPECT_EQ(messages.Count(), 0) << messages.Last().text.toStdString();
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(services.optionsDestination)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(status); }, kWaitMs));
+  EXPECT_EQ(ReadAll(argv), QByteArray("1|2|"));       // one argument: "2"
+  EXPECT_EQ(ReadAll(status).trimmed(), QByteArray("0"));  // the wizard came up and ended
+
+  // The port tool is not on this CD, and neither are the guides.
+  Click(LauncherDialog::kPortToolButton);
+  ASSERT_EQ(messages.Count(), 1);
+  EXPECT_EQ(messages.Last().text, QStringLiteral("The specified file was not found."));
+}
+
+TEST_F(CdImage, shouldBringTheRunningMenuForwardInsteadOfStartingASecond) {
+  QProcess first;
+  first.setWorkingDirectory(cd);
+  first.start(cd + QStringLiteral("/tessaly"), {});
+  ASSERT_TRUE(first.waitForStarted(kWaitMs));
+  const QString socket = temp.filePath(QStringLiteral("run/")) + QString::fromUtf8(kLauncherMutexName);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket); }, kWaitMs));
+
+  QProcess second;
+  second.setWorkingDirectory(cd);
+  second.start(cd + QStringLiteral("/tessaly"), {});
+  ASSERT_TRUE(second.waitForFinished(kWaitMs));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(first.state(), QProcess::Running);  // the first one stays
+
+  first.terminate();
+  if (!first.waitForFinished(kWaitMs)) first.kill();
+}
+
+TEST_F(CdImage, shouldRenderTheMenuAsPictures) {
+  QProcess render;
+  const QString out = temp.filePath(QStringLiteral("pictures"));
+  render.start(cd + QStringLiteral("/tessaly"), {QStringLiteral("--render"), out});
+  ASSERT_TRUE(render.waitForFinished(kWaitMs));
+  EXPECT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+  for (const char* name : {"launcher.png", "launcher-pointer-on-skyvale.png",
+                           "launcher-documentation.png", "launcher-warning-file-not-found.png"}) {
+    const QImage picture(QDir(out).filePath(QString::fromUtf8(name)));
+    EXPECT_FALSE(picture.isNull()) << name;
+  }
+}
+
+}  // namespace

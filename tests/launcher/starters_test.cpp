@@ -1,0 +1,77 @@
+// What really happens when the menu starts a program or opens a document on
+// this system, as the result codes its warnings come from.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <appkit/qprocess_starter.h>
+
+#include "launcher/document_opener.h"
+
+namespace {
+
+class Starters : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+  std::string Path(const QString& name) const { return dir.filePath(name).toStdString(); }
+  void WriteFile(const QString& name, const QByteArray& content, QFile::Permissions perms) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    ASSERT_TRUE(f.setPermissions(perms));
+  }
+  QTemporaryDir dir;
+};
+
+constexpr QFile::Permissions kReadWrite = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kRunnable = kReadWrite | QFile::ExeOwner;
+
+TEST_F(Starters, shouldGiveTheCodeOfWhatKeptAProgramFromStarting) {
+  WriteFile(QStringLiteral("plain"), "data", kReadWrite);
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+  const struct {
+    QString file;
+    int result;
+  } cases[] = {
+      {QStringLiteral("skyvale"), 2},
+      {QStringLiteral("Utility/Utility/WINNT_XP/skyvale"), 3},
+      {QStringLiteral("plain"), 5},
+      {QStringLiteral("folder"), 5},
+  };
+  QProcessStarter starter;
+  for (const auto& c : cases) EXPECT_EQ(starter.Start(Path(c.file), {"2"}), c.result) << c.file.toStdString();
+}
+
+TEST_F(Starters, shouldGiveTheCodeOfWhatKeptADocumentFromOpening) {
+  WriteFile(QStringLiteral("QIG.pdf"), "%PDF-1.4", kReadWrite);
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Manual.pdf")));
+  // Openers standing in for xdg-open, by exit status.
+  WriteFile(QStringLiteral("opens"), "#!/bin/sh\nexit 0\n", kRunnable);
+  WriteFile(QStringLiteral("no-method"), "#!/bin/sh\nexit 3\n", kRunnable);
+  WriteFile(QStringLiteral("failed"), "#!/bin/sh\nexit 4\n", kRunnable);
+  WriteFile(QStringLiteral("viewer"), "#!/bin/sh\nsleep 30\n", kRunnable);
+  const struct {
+    QString opener;
+    QString document;
+    int result;
+  } cases[] = {
+      {QStringLiteral("opens"), QStringLiteral("QIG.pdf"), 33},
+      {QStringLiteral("opens"), QStringLiteral("Missing.pdf"), 2},
+      {QStringLiteral("opens"), QStringLiteral("Guide/QIG.pdf"), 3},
+      {QStringLiteral("opens"), QStringLiteral("Manual.pdf"), 5},
+      {QStringLiteral("no-method"), QStringLiteral("QIG.pdf"), 31},
+      {QStringLiteral("failed"), QStringLiteral("QIG.pdf"), 31},
+      {QStringLiteral("not-installed"), QStringLiteral("QIG.pdf"), 31},
+      // One that keeps running is showing the document.
+      {QStringLiteral("viewer"), QStringLiteral("QIG.pdf"), 33},
+  };
+  for (const auto& c : cases) {
+    launcher::DesktopDocumentOpener opener(0.01, Path(c.opener));
+    EXPECT_EQ(opener.Open(Path(c.document)), c.result)
+        << c.opener.toStdString() << " " << c.document.toStdString();
+  }
+}
+
+}  // namespace
