@@ -186,11 +186,13 @@ class FakeFirewallPass final : public FirewallPass {
 
 }  // namespace
 
-void FakeHostNetwork::SetFirewall(FirewallKind kind, bool opens, std::string errorText) {
+void FakeHostNetwork::SetFirewall(FirewallKind kind, bool opens, std::string errorText,
+                                  std::function<void()> onOpen) {
   std::lock_guard lock(mutex_);
   firewall_ = kind;
   firewallOpens_ = opens;
   firewallError_ = std::move(errorText);
+  onFirewallOpen_ = std::move(onOpen);
 }
 
 bool FakeHostNetwork::FirewallOpen() const {
@@ -206,12 +208,19 @@ FirewallKind FakeHostNetwork::ActiveFirewall() {
 
 std::unique_ptr<FirewallPass> FakeHostNetwork::LetRepliesIn(FirewallKind kind, std::string& errorText) {
   Record(std::string("LetRepliesIn ") + FirewallName(kind));
-  std::lock_guard lock(mutex_);
-  if (!firewallOpens_) {
-    errorText = firewallError_;
-    return nullptr;
+  std::function<void()> onOpen;
+  std::unique_ptr<FirewallPass> pass;
+  {
+    std::lock_guard lock(mutex_);
+    if (!firewallOpens_) {
+      errorText = firewallError_;
+      return nullptr;
+    }
+    pass = std::make_unique<FakeFirewallPass>(firewallOpen_);
+    onOpen = onFirewallOpen_;
   }
-  return std::make_unique<FakeFirewallPass>(firewallOpen_);
+  if (onOpen) onOpen();
+  return pass;
 }
 
 }  // namespace hostnet

@@ -208,6 +208,86 @@ TEST_F(DetectionPageTest, shouldEndPromptlyWhenClosedDuringASearch) {
   EXPECT_LT(clock.elapsed(), 5000);
 }
 
+// A firewall that drops the replies: the test print server stays silent until
+// the (fake) firewall is opened.
+class FirewallTest : public DetectionPageTest {
+ public:
+  void SetUp() override {
+    DetectionPageTest::SetUp();
+    qvrsim::Faults silent;
+    silent.silentDiscovery = true;
+    AddServers(1);
+    sim.setFaults("GP000001", silent);
+  }
+  void LetInWhenOpened(hostnet::FirewallKind kind) {
+    host.SetFirewall(kind, true, {}, [this] { sim.setFaults("GP000001", {}); });
+  }
+};
+
+TEST_F(FirewallTest, shouldOfferToLetTheRepliesInAndFindTheServerThen) {
+  LetInWhenOpened(hostnet::FirewallKind::Ufw);
+  OpenAt(kIndexDetect);
+  messages.QueueAnswer(MessageAnswer::Yes);
+  Search();
+  EXPECT_EQ(Current(), kIndexConnectPrinter);
+  EXPECT_EQ(state.selectedDeviceId, "GP000001");
+  const auto shown = messages.Messages();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].caption, "Wireless USB Print Server");
+  EXPECT_EQ(shown[0].buttons, MessageButtons::YesNo);
+  EXPECT_EQ(shown[0].icon, MessageIcon::Question);
+  EXPECT_TRUE(shown[0].text.contains("the firewall on this computer (ufw) is on")) << shown[0].text.toStdString();
+  EXPECT_TRUE(shown[0].text.contains("port 34444"));
+  // The user is told how to take the rule out by hand.
+  EXPECT_EQ(shown[1].icon, MessageIcon::Information);
+  EXPECT_TRUE(shown[1].text.contains("sudo fake-firewall remove")) << shown[1].text.toStdString();
+  EXPECT_EQ(host.CallCount("LetRepliesIn ufw"), 1);
+
+  // The rule stays for the later pages' exchanges and goes with the wizard.
+  EXPECT_TRUE(host.FirewallOpen());
+  sheet.reset();
+  EXPECT_FALSE(host.FirewallOpen());
+}
+
+TEST_F(FirewallTest, shouldEndWithMessage118WhenNothingIsOpened) {
+  struct Case {
+    const char* name;
+    hostnet::FirewallKind kind;
+    MessageAnswer answer;
+    bool opens;
+    std::vector<MessageIcon> icons;  // the messages shown, 118 last
+    int openings;
+  };
+  const Case cases[] = {
+      {"noFirewall", hostnet::FirewallKind::None, MessageAnswer::Yes, true,
+       {MessageIcon::Exclamation}, 0},
+      {"answeredNo", hostnet::FirewallKind::Nftables, MessageAnswer::No, true,
+       {MessageIcon::Question, MessageIcon::Exclamation}, 0},
+      {"refused", hostnet::FirewallKind::Firewalld, MessageAnswer::Yes, false,
+       {MessageIcon::Question, MessageIcon::Exclamation, MessageIcon::Exclamation}, 1},
+  };
+  for (const Case& c : cases) {
+    host.SetFirewall(c.kind, c.opens, "administrator rights were not granted");
+    host.ClearCalls();
+    messages.Clear();
+    messages.QueueAnswer(c.answer);
+    OpenAt(kIndexDetect);
+    Search();
+    EXPECT_EQ(Current(), kIndexDetect) << c.name;
+    EXPECT_EQ(sheet->WizardButtons(), PSWIZB_BACK | PSWIZB_NEXT) << c.name;
+    const auto shown = messages.Messages();
+    ASSERT_EQ(shown.size(), c.icons.size()) << c.name;
+    for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].icon, c.icons[i]) << c.name;
+    EXPECT_EQ(shown.back().text, LoadResourceString(118)) << c.name;
+    if (c.opens == false)
+      EXPECT_EQ(shown[1].text, "The firewall (firewalld) could not be opened: administrator rights were not granted.");
+    EXPECT_EQ(host.CallCount("ActiveFirewall"), 1) << c.name;
+    EXPECT_EQ(host.CallCount("LetRepliesIn"), c.openings) << c.name;
+    EXPECT_FALSE(host.FirewallOpen()) << c.name;
+    sheet.reset();
+  }
+}
+
 class ServerListPageTest : public WizardFixture {
  public:
   QTreeWidget* List() const { return ControlOf<QTreeWidget>(kIndexServerList, 1001); }

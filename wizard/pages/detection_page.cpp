@@ -1,6 +1,7 @@
 // Detection page: asks the user to connect the print server; Next first offers
 // to move a PC with a fixed address to DHCP, then searches the LAN on a worker.
-// One print server found: the list page is skipped.
+// One print server found: the list page is skipped. When nothing answers and a
+// firewall on this PC would drop the replies, it offers to let them in.
 #include "pages/detection_page.h"
 
 #include <QProgressBar>
@@ -26,6 +27,8 @@ constexpr int kOsWindows95 = 1;
 constexpr int kOsWindows98Me = 2;
 constexpr std::chrono::milliseconds kDetectionInterval{2000};
 }  // namespace
+
+DetectionPage::~DetectionPage() = default;
 
 DetectionPage::DetectionPage(WizardContext context, QWidget* parent)
     : CPropertyPageEx(kDialogDetect, context, parent),
@@ -83,6 +86,11 @@ bool DetectionPage::AskSwitchToDhcp() {
 int DetectionPage::OnWizardNext() {
   if (runner_->Running()) return PAGE_STAY;
   if (!AskSwitchToDhcp() || (Sheet() && Sheet()->Closing())) return PAGE_STAY;
+  StartDetection(switchToDhcp_);
+  return PAGE_STAY;  // the timer moves the sheet on
+}
+
+bool DetectionPage::StartDetection(bool switchToDhcp) {
   runner_->SetSheet(Sheet());
   WorkerOptions options;
   options.interval = kDetectionInterval;
@@ -91,7 +99,6 @@ int DetectionPage::OnWizardNext() {
   options.pauseAfter = kWorkerEndPause;
   hostnet::HostNetwork* host = Services().host;
   WizardState* state = &State();
-  const bool switchToDhcp = switchToDhcp_;
   QPointer<DetectionPage> self(this);
   AdapterErrorSink adapterError = [self, messages = Services().messages](const std::string& text) {
     // Safe from the worker: the message service hands it to the window thread.
@@ -105,10 +112,59 @@ int DetectionPage::OnWizardNext() {
       },
       options, [this](int code) { OnDetectionEnded(code); });
   if (started) ShowControls({IDC_DETECTING, IDC_PROGRESS, IDC_GROUP}, true);
-  return PAGE_STAY;  // the timer moves the sheet on
+  return started;
+}
+
+bool DetectionPage::OfferFirewallOpening() {
+  hostnet::HostNetwork* host = Services().host;
+  if (!host || firewallPass_ || (Sheet() && Sheet()->Closing())) return false;
+  // Finding the firewall starts system tools: the window keeps painting.
+  const int found = RunOffWindowThread(Sheet(), [host](std::stop_token) {
+    return static_cast<int>(host->ActiveFirewall());
+  });
+  const auto kind = static_cast<hostnet::FirewallKind>(found);
+  if (kind == hostnet::FirewallKind::None || (Sheet() && Sheet()->Closing())) return false;
+  const QString name = QString::fromLatin1(hostnet::FirewallName(kind));
+
+  const QString question =
+      tr("The Installation Assistant found no Print Server, and the firewall on this computer "
+         "(%1) is on. It drops the Print Servers' replies: they come from each Print Server's "
+         "own address, which the firewall does not match to the search.\n\n"
+         "Let these replies in until the Installation Assistant closes? The system asks for an "
+         "administrator's password. Only UDP replies from port 34444 to this computer's "
+         "addresses are let in; the rule is not saved, and it is taken out when the "
+         "Installation Assistant closes.")
+          .arg(name);
+  if (ShowMessage(PageMessage(question, MessageIcon::Question, MessageButtons::YesNo)) !=
+      MessageAnswer::Yes)
+    return false;
+
+  // The system's authentication dialog waits for the user meanwhile.
+  std::string errorText;
+  std::unique_ptr<hostnet::FirewallPass> pass;
+  RunOffWindowThread(Sheet(), [host, kind, &pass, &errorText](std::stop_token) {
+    pass = host->LetRepliesIn(kind, errorText);
+    return pass ? 0 : -1;
+  });
+  if (Sheet() && Sheet()->Closing()) return false;  // the pass goes now, and the rule with it
+  if (!pass) {
+    ShowMessage(PageMessage(tr("The firewall (%1) could not be opened: %2.")
+                                .arg(name, QString::fromStdString(errorText)),
+                            MessageIcon::Exclamation));
+    return false;
+  }
+  firewallPass_ = std::move(pass);
+  ShowMessage(PageMessage(tr("The firewall (%1) now lets the Print Servers' replies in until the "
+                             "Installation Assistant closes. The search starts again.\n\n")
+                                  .arg(name) +
+                              QString::fromStdString(firewallPass_->ManualRemoval()),
+                          MessageIcon::Information));
+  // The DHCP switch, if any, was made by the first search.
+  return StartDetection(false);
 }
 
 void DetectionPage::OnDetectionEnded(int exitCode) {
+  if (exitCode != 0 && State().foundIds.empty() && OfferFirewallOpening()) return;
   if (exitCode != 0)
     ShowMessage(PageMessage(LoadResourceString(IDS_NOT_DETECTED), MessageIcon::Exclamation));
   ShowControls({IDC_DETECTING, IDC_PROGRESS, IDC_GROUP}, false);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,8 +41,11 @@ class FakeHostNetwork final : public HostNetwork {
   // SwitchConnectionsToDhcp and RenewAllLeases take this long (progress bars in GUI tests).
   void SetBlockingDelay(std::chrono::milliseconds delay);
   // ActiveFirewall answers `kind`; LetRepliesIn opens it when `opens`
-  // (else fails with `errorText`). FirewallOpen tells whether a pass is held.
-  void SetFirewall(FirewallKind kind, bool opens = true, std::string errorText = {});
+  // (else fails with `errorText`) and then calls `onOpen` (on the caller's
+  // thread: a test lets its print servers be heard). FirewallOpen tells
+  // whether a pass is held.
+  void SetFirewall(FirewallKind kind, bool opens = true, std::string errorText = {},
+                   std::function<void()> onOpen = {});
   bool FirewallOpen() const;
 
   // --- what was called ---
@@ -89,6 +93,7 @@ class FakeHostNetwork final : public HostNetwork {
   FirewallKind firewall_ = FirewallKind::None;
   bool firewallOpens_ = true;
   std::string firewallError_;
+  std::function<void()> onFirewallOpen_;
   std::shared_ptr<std::atomic<bool>> firewallOpen_ = std::make_shared<std::atomic<bool>>(false);
 };
 
