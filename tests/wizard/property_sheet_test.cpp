@@ -26,6 +26,23 @@ TEST_F(PropertySheet, shouldHoldTheFifteenPagesInSheetOrder) {
   }
 }
 
+TEST_F(PropertySheet, shouldBuildOnlyThePagesItShows) {
+  Open();
+  ASSERT_EQ(sheet->GetActiveIndex(), 0);
+  EXPECT_TRUE(sheet->PageBuilt(0));
+  for (int i = 1; i < sheet->GetPageCount(); ++i) EXPECT_FALSE(sheet->PageBuilt(i)) << i;
+  // A move by dialog ID finds its page before that page exists, and builds
+  // the page from that very template.
+  const int security = sheet->IndexOfDialog(142);
+  ASSERT_EQ(security, 10);
+  EXPECT_FALSE(sheet->PageBuilt(security));
+  ASSERT_TRUE(sheet->SetActivePage(security));
+  EXPECT_EQ(sheet->GetActivePage()->DialogId(), 142);
+  EXPECT_TRUE(sheet->GetActivePage()->isVisible());
+  EXPECT_FALSE(sheet->PageBuilt(9));
+  EXPECT_EQ(sheet->GetPageIndex(sheet->GetActivePage()), security);
+}
+
 TEST_F(PropertySheet, shouldMapWizardButtonFlagsToTheButtons) {
   Open();
   struct Case { int flags; bool backEnabled; bool nextShown; bool nextEnabled; bool finishShown; };

@@ -1,5 +1,7 @@
 #include "wizard/property_sheet.h"
 
+#include <utility>
+
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -135,29 +137,42 @@ CPropertySheetEx2::CPropertySheetEx2(const QString& caption, QWidget* parent) : 
 
 CPropertySheetEx2::~CPropertySheetEx2() {
   // Pages go first, while the sheet they may still call is whole.
-  for (CPropertyPageEx* page : pages_) delete page;
+  for (PageSlot& slot : pages_) delete std::exchange(slot.page, nullptr);
   pages_.clear();
 }
 
-void CPropertySheetEx2::AddPage(CPropertyPageEx* page) {
-  page->SetSheet(this);
-  pages_.push_back(page);
-  stack_->addWidget(page);
+void CPropertySheetEx2::AddPage(int dialogId, std::function<CPropertyPageEx*()> make) {
+  pages_.push_back(PageSlot{dialogId, std::move(make)});
+  // The first page is shown at once and sets the sheet's size, so it is
+  // there before the sheet is laid out.
+  if (pages_.size() == 1) GetPage(0);
 }
 
 CPropertyPageEx* CPropertySheetEx2::GetPage(int index) const {
-  return index >= 0 && index < GetPageCount() ? pages_[static_cast<std::size_t>(index)] : nullptr;
+  if (index < 0 || index >= GetPageCount()) return nullptr;
+  PageSlot& slot = pages_[static_cast<std::size_t>(index)];
+  if (!slot.page) {
+    slot.page = slot.make();
+    slot.page->SetSheet(const_cast<CPropertySheetEx2*>(this));
+    stack_->addWidget(slot.page);
+  }
+  return slot.page;
+}
+
+bool CPropertySheetEx2::PageBuilt(int index) const {
+  return index >= 0 && index < GetPageCount() &&
+         pages_[static_cast<std::size_t>(index)].page != nullptr;
 }
 
 int CPropertySheetEx2::GetPageIndex(const CPropertyPageEx* page) const {
   for (int i = 0; i < GetPageCount(); ++i)
-    if (pages_[static_cast<std::size_t>(i)] == page) return i;
+    if (page && pages_[static_cast<std::size_t>(i)].page == page) return i;
   return -1;
 }
 
 int CPropertySheetEx2::IndexOfDialog(int dialogId) const {
   for (int i = 0; i < GetPageCount(); ++i)
-    if (pages_[static_cast<std::size_t>(i)]->DialogId() == dialogId) return i;
+    if (pages_[static_cast<std::size_t>(i)].dialogId == dialogId) return i;
   return -1;
 }
 

@@ -1,5 +1,6 @@
 #include "wizard/wizard_sheet_builder.h"
 
+#include <resources/dialog_templates.h>
 #include <resources/string_table.h>
 
 #include "pages/welcome_page.h"
@@ -19,22 +20,32 @@
 #include "pages/address_page.h"
 #include "wizard/property_sheet.h"
 
+namespace {
+
+// Each page is built when the sheet first needs it.
+template <class Page>
+void AddPage(CPropertySheetEx2& sheet, int dialogId, WizardContext context) {
+  sheet.AddPage(dialogId, [context] { return new Page(context); });
+}
+
+}  // namespace
+
 std::unique_ptr<CPropertySheetEx2> BuildWizardSheet(WizardContext context) {
   auto sheet = std::make_unique<CPropertySheetEx2>(QString::fromUtf8(kWizardSheetCaption));
-  sheet->AddPage(new WelcomePage(context));
-  sheet->AddPage(new SetupOptionPage(context));
-  sheet->AddPage(new DetectionPage(context));
-  sheet->AddPage(new ServerListPage(context));
-  sheet->AddPage(new PrinterConnectionPage(context));
-  sheet->AddPage(new UpdateChoicePage(context));
-  sheet->AddPage(new AddPrinterPage(context));
-  sheet->AddPage(new DetectedPrintersPage(context));
-  sheet->AddPage(new RegionPage(context));
-  sheet->AddPage(new WirelessNetworkPage(context));
-  sheet->AddPage(new SecurityPage(context));
-  sheet->AddPage(new AddressPage(context));
-  sheet->AddPage(new VerificationPage(context));
-  sheet->AddPage(new SummaryPage(context));
-  sheet->AddPage(new SetUpPcPage(context));
+  AddPage<WelcomePage>(*sheet, kDialogWelcome, context);
+  AddPage<SetupOptionPage>(*sheet, kDialogSetupOption, context);
+  AddPage<DetectionPage>(*sheet, kDialogDetect, context);
+  AddPage<ServerListPage>(*sheet, kDialogServerList, context);
+  AddPage<PrinterConnectionPage>(*sheet, kDialogConnectPrinter, context);
+  AddPage<UpdateChoicePage>(*sheet, kDialogUpdate, context);
+  AddPage<AddPrinterPage>(*sheet, kDialogAddPrinter, context);
+  AddPage<DetectedPrintersPage>(*sheet, kDialogPrinters, context);
+  AddPage<RegionPage>(*sheet, kDialogRegion, context);
+  AddPage<WirelessNetworkPage>(*sheet, kDialogNetwork, context);
+  AddPage<SecurityPage>(*sheet, kDialogSecurity, context);
+  AddPage<AddressPage>(*sheet, kDialogAddress, context);
+  AddPage<VerificationPage>(*sheet, kDialogVerify, context);
+  AddPage<SummaryPage>(*sheet, kDialogSummary, context);
+  AddPage<SetUpPcPage>(*sheet, kDialogSetUpPc, context);
   return sheet;
 }

@@ -16,6 +16,7 @@
 // title painted on it.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QDialog>
@@ -49,10 +50,15 @@ class CPropertySheetEx2 : public QDialog {
   explicit CPropertySheetEx2(const QString& caption, QWidget* parent = nullptr);
   ~CPropertySheetEx2() override;
 
-  // Appends a page; the sheet owns it.
-  void AddPage(CPropertyPageEx* page);
+  // Appends the page built from template `dialogId`. `make` builds it the
+  // first time it is asked for (GetPage, SetActivePage), so a start shows the
+  // first page without building the fourteen others; the sheet owns it.
+  void AddPage(int dialogId, std::function<CPropertyPageEx*()> make);
   int GetPageCount() const { return static_cast<int>(pages_.size()); }
+  // The page at `index`, built now if it was not yet; nullptr for a bad index.
   CPropertyPageEx* GetPage(int index) const;
+  // Whether page `index` has been built.
+  bool PageBuilt(int index) const;
   int GetPageIndex(const CPropertyPageEx* page) const;
   // The index of the page built from `dialogId`, -1 when none is.
   int IndexOfDialog(int dialogId) const;
@@ -100,7 +106,12 @@ class CPropertySheetEx2 : public QDialog {
   void Navigate(int result, int delta);
   void FocusPage(CPropertyPageEx* page);
 
-  std::vector<CPropertyPageEx*> pages_;
+  struct PageSlot {
+    int dialogId;
+    std::function<CPropertyPageEx*()> make;
+    CPropertyPageEx* page = nullptr;  // built on first use
+  };
+  mutable std::vector<PageSlot> pages_;
   int active_ = -1;
   int buttons_ = PSWIZB_NEXT;
   bool closing_ = false;
