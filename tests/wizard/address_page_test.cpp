@@ -6,7 +6,7 @@
 #include <resources/string_table.h>
 #include <wizard/controls/ip_address_ctrl.h>
 
-#include "wizard/address_work.h"
+#include "setup/address_work.h"
 #include "wizard/device_text.h"
 #include "wizard_fixture.h"
 

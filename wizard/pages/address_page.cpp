@@ -11,10 +11,11 @@
 #include <QPushButton>
 #include <hostnet/host_network.h>
 #include <resources/dialog_templates.h>
+#include <resources/message_texts.h>
 #include <resources/string_table.h>
 #include <wizard/controls/ip_address_ctrl.h>
 
-#include "wizard/address_work.h"
+#include "setup/address_work.h"
 #include "wizard/device_text.h"
 #include "wizard/off_window_work.h"
 #include "wizard/property_sheet.h"
@@ -185,11 +186,11 @@ int AddressPage::OnWizardNext() {
   addressText_ = DottedText(address->fields());
   maskText_ = DottedText(mask->fields());
   if (!IsUsableAddressText(addressText_)) {
-    ShowMessage(PageMessage(tr("Invalidate IP address!"), MessageIcon::Hand));
+    ShowMessage(PageMessage(tr(texts::kInvalidAddress), MessageIcon::Hand));
     return PAGE_STAY;
   }
   if (!IsAcceptedMask(mask->fields())) {
-    ShowMessage(PageMessage(tr("Invalidate subnet mask address!"), MessageIcon::Hand));
+    ShowMessage(PageMessage(tr(texts::kInvalidMask), MessageIcon::Hand));
     return PAGE_STAY;
   }
   DeviceConfig& config = State().deviceConfig;

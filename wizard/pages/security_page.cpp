@@ -14,12 +14,14 @@
 #include <device/device_config.h>
 #include <device/wep_keys.h>
 #include <resources/dialog_templates.h>
+#include <resources/message_texts.h>
 #include <resources/string_table.h>
 #include <resources/template_radio_button.h>
 
 #include "wizard/device_text.h"
 #include "wizard/property_sheet.h"
-#include "wizard/save_work.h"
+#include "setup/save_work.h"
+#include "setup/security_input.h"
 #include "wizard/wizard_sheet_builder.h"
 
 // EM_LIMITTEXT for a field the page also fills with text from the print
@@ -60,19 +62,13 @@ constexpr int IDC_PROGRESS = 1023;
 constexpr int kKeyRadios[4] = {1053, 1054, 1055, 1056};
 constexpr int kKeyFields[2][4] = {{1039, 1041, 1042, 1043}, {1038, 1045, 1044, 1046}};
 // Characters of a key of each group.
-constexpr int kKeyDigits[2] = {10, 26};
+constexpr int kKeyDigits[2] = {int{kWepKeyDigits64}, int{kWepKeyDigits128}};
 
-constexpr int IDS_ILLEGAL_INPUT = 114;
-constexpr int IDS_UNDEFINED_DEFAULT_KEY = 115;
-constexpr int IDS_BAD_WPA_KEY = 116;
-constexpr int IDS_PASSPHRASE_LENGTH = 120;
-constexpr int IDS_NO_LINK = 127;
-constexpr int IDS_NO_ANSWER = 130;
-
-constexpr int kSsidLimit = 32;
-constexpr int kWepPassphraseLimit = 32;
-constexpr int kWpaPassphraseMin = 8;
-constexpr int kWpaPassphraseLimit = 63;
+using texts::IDS_BAD_WPA_KEY;
+using texts::IDS_ILLEGAL_INPUT;
+using texts::IDS_NO_ANSWER;
+using texts::IDS_NO_LINK;
+using texts::IDS_PASSPHRASE_LENGTH;
 
 // Security combo items.
 constexpr int kChoiceNone = 0;
@@ -251,8 +247,7 @@ void SecurityPage::Generate() {
   }
   std::string bytes;
   if (!WepPassphraseBytes(passphrase, bytes)) {
-    ShowMessage(AppMessage(tr("The passphrase can only use the characters of the Western European "
-                              "(Windows-1252) character set, from which WEP keys are made.")));
+    ShowMessage(AppMessage(tr(texts::kPassphraseCharset)));
     if (passphraseEdit) passphraseEdit->setFocus();
     return;
   }
@@ -263,8 +258,7 @@ void SecurityPage::Generate() {
     std::fill(bytes.begin(), bytes.end(), '\0');
     if (!made) {
       // Never a key that was not derived: the fields keep what they held.
-      ShowMessage(AppMessage(tr("The 128-bit key cannot be generated on this computer: its "
-                                "cryptography library refuses MD5. Type the key instead.")));
+      ShowMessage(AppMessage(tr(texts::kMd5Refused)));
       return;
     }
     const QString key = QString::fromStdString(derived);
@@ -288,24 +282,14 @@ bool SecurityPage::ValidateWepKeys(KeyGroup group) {
     // Only the default key must be usable; the others are stored as they are.
     if (!radio || !radio->isChecked() || !field) continue;
     const QString text = field->text();
-    if (text.isEmpty()) {
-      ShowMessage(AppMessage(LoadResourceString(IDS_UNDEFINED_DEFAULT_KEY)));
-      field->setFocus();
-      return false;
-    }
-    if (!IsHexText(text.toStdString())) {
-      ShowMessage(AppMessage(LoadResourceString(IDS_ILLEGAL_INPUT)));
-      field->clear();
-      field->setFocus();
-      return false;
-    }
-    if (text.size() != digits) {
-      ShowMessage(AppMessage(group == kKeys64 ? tr("The required key length is 10 characters !")
-                                              : tr("The required key length is 26 characters !")));
-      field->setFocus();
-      field->selectAll();
-      return false;
-    }
+    const WepKeyCheck check = CheckDefaultWepKey(text.toStdString(), std::size_t(digits));
+    if (check == WepKeyCheck::Ok) continue;
+    const InputMessage message = WepKeyMessage(check, std::size_t(digits));
+    ShowMessage(AppMessage(message.text ? tr(message.text) : LoadResourceString(message.id)));
+    field->setFocus();
+    if (check == WepKeyCheck::NotHex) field->clear();
+    if (check == WepKeyCheck::WrongLength) field->selectAll();
+    return false;
   }
   for (int key = 0; key < 4; ++key) {
     const QLineEdit* field = KeyField(group, key);
@@ -319,7 +303,7 @@ bool SecurityPage::ValidateWpaPassphrase() {
   auto* edit = ControlAs<QLineEdit>(IDC_WPA_PASSPHRASE);
   const std::string bytes = DeviceBytesFor(edit ? edit->text() : QString(), wpaBytes_);
   // Counted in the bytes the print server gets, as the WPA limits are.
-  if (bytes.size() < kWpaPassphraseMin || bytes.size() > kWpaPassphraseLimit) {
+  if (!IsAcceptedWpaPassphrase(bytes)) {
     ShowMessage(AppMessage(LoadResourceString(IDS_BAD_WPA_KEY)));
     if (edit) edit->setFocus();
     return false;

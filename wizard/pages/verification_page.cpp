@@ -11,7 +11,7 @@
 #include <resources/string_table.h>
 
 #include "wizard/property_sheet.h"
-#include "wizard/verify_work.h"
+#include "setup/verify_work.h"
 
 namespace {
 constexpr int IDC_PROGRESS = 1047;

@@ -12,9 +12,8 @@ namespace hostnet {
 class HostNetwork;
 }
 
-// Receives the system's text when the PC's adapters cannot be read (the page
-// shows it with the information icon). May be called on the worker.
-using AdapterErrorSink = std::function<void(const std::string& errorText)>;
+// AdapterErrorSink (setup/setup_state.h) receives the system's text when the
+// PC's adapters cannot be read.
 
 // The detection page's worker: switches the PC to DHCP (only when
 // `firstTimeSetup` and `switchToDhcp`), renews the leases when an adapter

@@ -1,5 +1,6 @@
-// WizardState: everything the pages share, for the whole life of the process.
-// Members keep the order and the start values the pages rely on. Worker
+// WizardState: everything the pages share, for the whole life of the process:
+// the setup state the device work shares with skyvale-cli (setup/setup_state.h)
+// and what only the pages use. Members keep the start values the pages rely on. Worker
 // threads read and write it without a lock; that is safe only because at most
 // one worker runs at a time, the wizard buttons are disabled meanwhile, and a
 // page reads the worker's results only after its timer saw the worker end.
@@ -13,14 +14,12 @@
 #include <QColor>
 #include <QFont>
 
-#include "device/device_config.h"
-#include "hostnet/adapter.h"
+#include "setup/setup_state.h"
 
-struct WizardState {
-  std::string selectedDeviceId;          // key of every device command
-  DeviceConfig deviceConfig;             // settings of the selected print server
-  int regionCode = kFallbackRegionCode;  // region chosen on the region page (start-up sets 10)
-
+// From SetupState: selectedDeviceId, deviceConfig, regionCode (chosen on the
+// region page; start-up sets 10), selectedAddress, wirelessSaved (the security
+// page's save worker succeeded), addressPending, adapterList.
+struct WizardState : SetupState {
   // Shared page fonts and the white page brush (MakePageStyle fills them).
   QFont stepFont;
   QFont currentStepFont;
@@ -34,16 +33,12 @@ struct WizardState {
   bool setUpThisPC = true;      // "Yes (Recommended)" on the last page
   std::array<std::string, 2> printerModel;   // printer ports 1 and 2
   std::array<std::string, 2> printerStatus;  // printer ports 1 and 2
-  std::string selectedAddress;  // IPv4 address text of the selected print server
   std::string startDirectory;   // working directory when the wizard started
-  bool wirelessSaved = false;   // the security page's save worker succeeded
-  bool addressPending = false;  // saved, but no address yet while a DHCP server was seen
   // Result of the last print server search; the four lists have one order.
   std::vector<std::string> foundIds;
   std::vector<std::string> foundNames;
   std::vector<std::string> foundAddresses;
   std::vector<std::string> foundModels;
-  hostnet::AdapterList adapterList;  // the PC's adapters as last read
 
   // Firewall bookkeeping of the start and exit steps.
   std::wstring modulePath;

@@ -1,4 +1,4 @@
-#include "wizard/address_work.h"
+#include "setup/address_work.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -24,6 +24,25 @@ std::string DottedText(const AddressFields& fields) {
   char text[64];
   std::snprintf(text, sizeof text, "%d.%d.%d.%d", fields[0], fields[1], fields[2], fields[3]);
   return text;
+}
+
+std::optional<AddressFields> ControlFieldsOf(const std::string& text) {
+  AddressFields fields{};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) {
+      if (at >= text.size() || text[at] != '.') return std::nullopt;
+      ++at;
+    }
+    const std::size_t start = at;
+    int value = 0;
+    while (at < text.size() && at - start < 3 && text[at] >= '0' && text[at] <= '9')
+      value = value * 10 + (text[at++] - '0');
+    if (at == start || value > 255) return std::nullopt;
+    fields[i] = value;
+  }
+  if (at != text.size()) return std::nullopt;
+  return fields;
 }
 
 bool IsUsableAddressText(const std::string& text) {

@@ -1,14 +1,15 @@
-// The security page's save: plain code over the shared state, the device
-// library and the PC's network, run on the page's worker. It writes the
+// The save step of the security page and of skyvale-cli: plain code over the
+// setup state, the device library and the PC's network, run on a worker. It writes the
 // wireless settings, waits for the print server to join the network, renews
 // the PC's own leases and then gives the print server a few chances to get an
 // address.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <stop_token>
 
-#include "wizard/wizard_state.h"
+#include "setup/setup_state.h"
 
 namespace hostnet {
 class HostNetwork;
@@ -29,6 +30,11 @@ inline constexpr std::chrono::milliseconds kAddressPassPause{1000};
 inline constexpr int kAddressSurveyWaitMs = 8000;
 inline constexpr std::chrono::milliseconds kAddressWait{7000};
 
+// The steps of the save, in their order; `attempt` counts from 1 (the link
+// question or the address pass about to be made, else 1).
+enum class SaveStep { Writing, WaitingForLink, RenewingLeases, WaitingForAddress };
+using SaveObserver = std::function<void(SaveStep step, int attempt)>;
+
 // Writes state.deviceConfig's wireless settings to state.selectedDeviceId
 // (with the apply pause), asks for the link up to kLinkQuestions times,
 // renews the PC's leases (`host` may be null: no renewal), clears
@@ -42,4 +48,6 @@ inline constexpr std::chrono::milliseconds kAddressWait{7000};
 // command's code. A settings read that fails ends the work with its code and
 // leaves state.deviceConfig as it was, instead of the defaults a failed read
 // starts from. Every pause ends early on `stop`, which gives kSaveStopped.
-int SaveWorker(WizardState& state, hostnet::HostNetwork* host, std::stop_token stop);
+// `observer`, when set, is told of each step as it begins (on the worker).
+int SaveWorker(SetupState& state, hostnet::HostNetwork* host, std::stop_token stop,
+               const SaveObserver& observer = {});

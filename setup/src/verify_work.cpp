@@ -1,13 +1,13 @@
-#include "wizard/verify_work.h"
+#include "setup/verify_work.h"
 
 #include <device/device_commands.h>
 #include <hostnet/host_network.h>
 
-#include "wizard/address_work.h"
+#include "setup/address_work.h"
 
 namespace {
 
-void RefreshAdapters(WizardState& state, hostnet::HostNetwork& host, const VerifyNotices& notices) {
+void RefreshAdapters(SetupState& state, hostnet::HostNetwork& host, const VerifyNotices& notices) {
   std::string errorText;
   if (!host.RefreshAdapterList(state.adapterList, errorText) && !errorText.empty() &&
       notices.adapterError) {
@@ -15,9 +15,13 @@ void RefreshAdapters(WizardState& state, hostnet::HostNetwork& host, const Verif
   }
 }
 
+void Refused(const VerifyNotices& notices, VerifyCheck check) {
+  if (notices.checkFailed) notices.checkFailed(check);
+}
+
 }  // namespace
 
-bool SameNetworkAsPC(WizardState& state, hostnet::HostNetwork& host, const VerifyNotices& notices) {
+bool SameNetworkAsPC(SetupState& state, hostnet::HostNetwork& host, const VerifyNotices& notices) {
   RefreshAdapters(state, host, notices);
   const auto address = AddressValue(state.deviceConfig.ipAddress);
   const auto mask = AddressValue(state.deviceConfig.subnetMask);
@@ -31,7 +35,7 @@ bool SameNetworkAsPC(WizardState& state, hostnet::HostNetwork& host, const Verif
   return false;
 }
 
-bool AddressFree(const WizardState& state, hostnet::HostNetwork& host,
+bool AddressFree(const SetupState& state, hostnet::HostNetwork& host,
                  const VerifyNotices& notices) {
   if (state.deviceConfig.ipAddress == state.selectedAddress) return true;
   switch (host.PingAddress(state.deviceConfig.ipAddress)) {
@@ -46,16 +50,26 @@ bool AddressFree(const WizardState& state, hostnet::HostNetwork& host,
   return true;
 }
 
-int VerifyWorker(WizardState& state, hostnet::HostNetwork& host, const VerifyNotices& notices,
+int VerifyAddress(SetupState& state, hostnet::HostNetwork& host, const VerifyNotices& notices,
+                  std::stop_token stop) {
+  if (!SameNetworkAsPC(state, host, notices)) {
+    Refused(notices, VerifyCheck::SameNetwork);
+    RefreshAdapters(state, host, notices);
+    return hostnet::AllAdaptersUseDhcp(state.adapterList) ? kVerifyAddressUnusable
+                                                          : kVerifyOutsidePcNetworks;
+  }
+  if (stop.stop_requested()) return COMMAND_FAILED;
+  if (!AddressFree(state, host, notices)) {
+    Refused(notices, VerifyCheck::AddressFree);
+    return kVerifyAddressUnusable;
+  }
+  return 0;
+}
+
+int VerifyWorker(SetupState& state, hostnet::HostNetwork& host, const VerifyNotices& notices,
                  std::stop_token stop) {
   if (state.wirelessSaved) {
-    if (!SameNetworkAsPC(state, host, notices)) {
-      RefreshAdapters(state, host, notices);
-      return hostnet::AllAdaptersUseDhcp(state.adapterList) ? kVerifyAddressUnusable
-                                                            : kVerifyOutsidePcNetworks;
-    }
-    if (stop.stop_requested()) return COMMAND_FAILED;
-    if (!AddressFree(state, host, notices)) return kVerifyAddressUnusable;
+    if (const int checked = VerifyAddress(state, host, notices, stop); checked != 0) return checked;
   }
   if (stop.stop_requested()) return COMMAND_FAILED;
   state.selectedAddress = state.deviceConfig.ipAddress;

@@ -1,4 +1,4 @@
-#include "wizard/save_work.h"
+#include "setup/save_work.h"
 
 #include <utility>
 
@@ -8,8 +8,9 @@
 namespace {
 
 // Asks for the link until the print server reports "connect ready".
-bool WaitForLink(const std::string& deviceId, std::stop_token stop) {
+bool WaitForLink(const std::string& deviceId, std::stop_token stop, const SaveObserver& observer) {
   for (int question = 0; question < kLinkQuestions; ++question) {
+    if (observer) observer(SaveStep::WaitingForLink, question + 1);
     if (QueryConnectReady(deviceId)) return true;
     if (!PauseScaled(kLinkPollPause, stop)) return false;
   }
@@ -18,25 +19,31 @@ bool WaitForLink(const std::string& deviceId, std::stop_token stop) {
 
 }  // namespace
 
-int SaveWorker(WizardState& state, hostnet::HostNetwork* host, std::stop_token stop) {
+int SaveWorker(SetupState& state, hostnet::HostNetwork* host, std::stop_token stop,
+               const SaveObserver& observer) {
   const std::string deviceId = state.selectedDeviceId;
 
+  if (observer) observer(SaveStep::Writing, 1);
   const int written = WriteWirelessConfig(deviceId, state.deviceConfig, stop);
   if (stop.stop_requested()) return kSaveStopped;
   if (written != COMMAND_OK) return written;
 
-  const bool linked = WaitForLink(deviceId, stop);
+  const bool linked = WaitForLink(deviceId, stop, observer);
   if (stop.stop_requested()) return kSaveStopped;
   if (!linked) return kSaveNoLink;
 
   // The PC may sit on the network the print server just joined; whether every
   // adapter got a new lease does not change what the print server did.
-  if (host) host->RenewAllLeases();
+  if (host) {
+    if (observer) observer(SaveStep::RenewingLeases, 1);
+    host->RenewAllLeases();
+  }
   if (stop.stop_requested()) return kSaveStopped;
 
   state.addressPending = false;
   int readResult = COMMAND_OK;
   for (int pass = 0; pass < kAddressPasses; ++pass) {
+    if (observer) observer(SaveStep::WaitingForAddress, pass + 1);
     if (!PauseScaled(kAddressPassPause, stop)) return kSaveStopped;
     const int surveyed = StartSiteSurvey(deviceId, kAddressSurveyWaitMs, stop);
     if (stop.stop_requested()) return kSaveStopped;

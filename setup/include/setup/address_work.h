@@ -1,6 +1,7 @@
-// The address page's work below its widgets: reading and writing address
-// texts, the checks Next makes, and Retry's talk with the print server. Plain
-// code over the device library; Retry's part runs away from the window thread.
+// The address page's work below its widgets, which skyvale-cli shares:
+// reading and writing address texts, the checks Next makes, and Retry's talk
+// with the print server. Plain code over the device library; Retry's part
+// runs away from the window thread.
 #pragma once
 
 #include <array>
@@ -26,6 +27,12 @@ AddressFields FieldsOf(std::uint32_t hostOrder);
 
 // The fields as "%d.%d.%d.%d".
 std::string DottedText(const AddressFields& fields);
+
+// The fields of a text typed as an address control shows one: exactly four
+// decimal numbers of 0 to 255 joined by dots ("192.168.1.20"); nullopt for
+// anything else ("10.1", "0x0a.0.0.1", blanks, a fifth field). A script's
+// typo must not become another address, as inet_addr's short forms would.
+std::optional<AddressFields> ControlFieldsOf(const std::string& text);
 
 // Next refuses exactly "0.0.0.0" (a blank control) and "255.255.255.255";
 // any other address, loopback and multicast included, passes the page.
