@@ -1,5 +1,7 @@
 #include "cli/progress.h"
 
+#include <algorithm>
+
 namespace cli {
 
 ProgressIndicator::ProgressIndicator(std::ostream& err, bool enabled, std::string label,
@@ -19,6 +21,11 @@ void ProgressIndicator::finish() {
   if (thread_.joinable()) thread_.join();
 }
 
+void ProgressIndicator::setLabel(std::string label) {
+  std::lock_guard lock(mutex_);
+  label_ = std::move(label);
+}
+
 void ProgressIndicator::run(std::chrono::milliseconds delay) {
   static constexpr char kFrames[] = {'|', '/', '-', '\\'};
   const auto start = std::chrono::steady_clock::now();
@@ -32,7 +39,10 @@ void ProgressIndicator::run(std::chrono::milliseconds delay) {
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     std::string line = label_ + " " + kFrames[frame++ % sizeof kFrames] + " " +
                        std::to_string(seconds.count()) + "s";
-    lastLength = line.size();
+    // A shorter label must not leave the end of a longer one behind.
+    const std::size_t width = std::max(line.size(), lastLength);
+    line.resize(width, ' ');
+    lastLength = width;
     err_ << '\r' << line << std::flush;
     drawn_ = true;
     wake_.wait_for(lock, kRedrawInterval, [this] { return done_; });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "cli/passphrase.h"
 #include "cli/progress.h"
 #include "cli/views.h"
+#include "command_support.h"
 #include "device/device_commands.h"
 #include "device/survey.h"
 #include "device/svpjlut.h"
@@ -24,8 +26,6 @@ namespace cli {
 
 namespace {
 
-constexpr const char* kProgram = "skyvale-cli";
-
 // How long the print server is given for a site survey before its list is
 // read, and how often the survey is repeated while it finds nothing; the
 // wizard's network page does the same.
@@ -34,32 +34,7 @@ constexpr int kSurveyPasses = 3;
 
 constexpr int kPrinterPorts[] = {1, 2};
 
-struct Options {
-  bool json = false;
-  std::optional<int> port;
-  std::optional<std::string> broadcast;
-  std::vector<std::string> localAddresses;
-  std::optional<double> timingScale;
-  std::string server;
-  bool showSecrets = false;
-  bool wep128 = false;
-};
-
-struct Context {
-  CliIo& io;
-  const Options& options;
-};
-
-int Fail(Context& ctx, int code, const std::string& message) {
-  ctx.io.err << kProgram << ": " << SanitizeForTerminal(message) << '\n' << std::flush;
-  return code;
-}
-
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
-std::string Describe(const ServerInfo& server) {
-  return server.identifier + (server.name.empty() ? "" : " (" + server.name + ")");
-}
 
 // Starts the protocol library for the commands that talk to print servers and
 // shuts it down again however the command ends.
@@ -94,9 +69,17 @@ int ApplySettings(Context& ctx) {
   return kExitOk;
 }
 
-// Maps a device command's result to an exit code and prints why it failed.
-// `decodes`: the command decodes the reply, so -2 means the reply could not
-// be understood (ReadDeviceConfig); elsewhere -2 is a bad argument.
+}  // namespace
+
+int Fail(Context& ctx, int code, const std::string& message) {
+  ctx.io.err << kProgram << ": " << SanitizeForTerminal(message) << '\n' << std::flush;
+  return code;
+}
+
+std::string Describe(const ServerInfo& server) {
+  return server.identifier + (server.name.empty() ? "" : " (" + server.name + ")");
+}
+
 int CommandFailure(Context& ctx, int result, const ServerInfo& server, std::string_view what,
                    bool decodes) {
   const std::string who = "print server " + Describe(server);
@@ -117,6 +100,8 @@ int CommandFailure(Context& ctx, int result, const ServerInfo& server, std::stri
                   std::string(what) + " failed (code " + std::to_string(result) + ")");
   }
 }
+
+namespace {
 
 // Text of a 20-byte field of the protocol library: up to its first zero byte.
 std::string FieldText(const char* field) {
@@ -149,8 +134,8 @@ bool SearchFor(std::string_view query, std::vector<ServerInfo>& servers) {
   }
 }
 
-// Every print server that answers, as the wizard lists them. False when the
-// search failed.
+}  // namespace
+
 bool SearchAll(std::vector<ServerInfo>& servers) {
   std::vector<std::string> ids, names, addresses, models;
   if (!ListPrintServers(ids, names, addresses, models)) return false;
@@ -162,10 +147,7 @@ bool SearchAll(std::vector<ServerInfo>& servers) {
   return true;
 }
 
-// Searches for print servers: all of them, or, with a `query`, until the one
-// it names by identifier or MAC address has answered (SearchFor). Returns 0
-// with `servers` filled, or the exit code (message printed).
-int Discover(Context& ctx, std::vector<ServerInfo>& servers, std::string_view query = {}) {
+int Discover(Context& ctx, std::vector<ServerInfo>& servers, std::string_view query) {
   bool ok = false;
   {
     ProgressIndicator progress(ctx.io.err, ctx.io.errIsTerminal, "Searching for print servers...");
@@ -175,15 +157,15 @@ int Discover(Context& ctx, std::vector<ServerInfo>& servers, std::string_view qu
   return kExitOk;
 }
 
-// Searches and picks the print server named on the command line. The search
-// runs first and alone: it puts the print servers into the device table that
-// every later request goes through. A server named by identifier or MAC
-// address is unique, so the search ends at its answer; a name or an IP
-// address may fit several, and only the full search can tell.
 int Resolve(Context& ctx, ServerInfo& server) {
   std::vector<ServerInfo> servers;
   if (const int code = Discover(ctx, servers, ctx.options.server); code != kExitOk) return code;
-  const Resolution resolution = ResolveServer(servers, ctx.options.server);
+  return Pick(ctx, servers, ctx.options.server, server);
+}
+
+int Pick(Context& ctx, const std::vector<ServerInfo>& servers, const std::string& query,
+         ServerInfo& server) {
+  const Resolution resolution = ResolveServer(servers, query);
   switch (resolution.outcome) {
     case Resolution::kFound:
       server = servers[resolution.matches.front()];
@@ -194,7 +176,7 @@ int Resolve(Context& ctx, ServerInfo& server) {
         ids += (ids.empty() ? "" : ", ") + servers[index].identifier;
       }
       return Fail(ctx, kExitAmbiguous,
-                  Quoted(ctx.options.server) + " matches " +
+                  Quoted(query) + " matches " +
                       std::to_string(resolution.matches.size()) + " print servers (" + ids +
                       "); name one by its identifier");
     }
@@ -203,12 +185,14 @@ int Resolve(Context& ctx, ServerInfo& server) {
   }
   const std::size_t count = servers.size();
   return Fail(ctx, kExitNotFound,
-              "no print server " + Quoted(ctx.options.server) + " answered the search (" +
+              "no print server " + Quoted(query) + " answered the search (" +
                   (count == 0 ? std::string("none answered")
                               : std::to_string(count) + (count == 1 ? " other answered"
                                                                     : " others answered")) +
                   ")");
 }
+
+namespace {
 
 // A listing as a table, or as a JSON array with --json.
 template <typename Item>
@@ -415,7 +399,7 @@ int RunWepKeys(Context& ctx) {
 
 std::string ExitCodeHelp() {
   std::string text = "Exit codes:\n";
-  for (int code = kExitOk; code <= kExitPrinterError; ++code) {
+  for (int code = kExitOk; code <= kLastExitCode; ++code) {
     text += "  " + std::to_string(code) + "  " + ExitCodeMeaning(static_cast<ExitCode>(code)) +
             "\n";
   }
@@ -435,6 +419,89 @@ std::string OneLine(std::string text) {
   return text;
 }
 
+// The flags of the commands that change a print server's settings.
+void AddWirelessFlags(CLI::App* command, SetupFlags& f, bool required) {
+  command->add_option("--ssid", f.ssid, "Wireless network name (1 to 32 bytes)")
+      ->required(required);
+  command
+      ->add_option("--security", f.security,
+                   "none, wep64, wep128 or wpa-psk; keys or passphrase come from standard input, "
+                   "--secret-file or a prompt")
+      ->check(CLI::IsMember({"none", "wep64", "wep128", "wpa-psk"}, CLI::ignore_case))
+      ->required(required);
+  command->add_option("--auth", f.auth, "WEP authentication: open (default) or shared")
+      ->check(CLI::IsMember({"open", "shared"}));
+  command->add_option("--default-key", f.defaultKey, "WEP default key, 1 (default) to 4")
+      ->check(CLI::Range(1, 4));
+  command->add_flag("--generate-keys", f.generateKeys,
+                    "WEP: derive the keys from a passphrase instead of reading keys");
+  command->add_option("--secret-file", f.secretFile,
+                      "Read the keys or passphrase from this file (never from the command line)");
+}
+
+void AddAddressFlags(CLI::App* command, SetupFlags& f) {
+  command->add_option("--address", f.address, "Fixed IPv4 address of the print server");
+  command->add_option("--mask", f.mask, "Subnet mask (default: the print server's)");
+  command->add_option("--name", f.name, "Print server name (at most 15 bytes)");
+  command->add_option("--dhcp", f.dhcp, "on: the print server takes its address by DHCP")
+      ->check(CLI::IsMember({"on", "off"}));
+}
+
+void AddCommonSettingFlags(CLI::App* command, SetupFlags& f) {
+  command->add_flag("--dry-run", f.dryRun,
+                    "Only search and read: print the requests that would be sent, secrets masked");
+  command->add_flag("--renew-leases", f.renewLeases,
+                    "After the print server joins, renew this PC's DHCP leases as the wizard does "
+                    "(takes each connection down and up)");
+}
+
+void AddSettingCommands(CLI::App& app, Options& options,
+                        const std::function<void(CLI::App*)>& addJson, const char* serverHelp) {
+  SetupFlags& f = options.setup;
+  CLI::App* wireless = app.add_subcommand(
+      "set-wireless", "Write the wireless settings, then wait for the link and an address");
+  addJson(wireless);
+  wireless->add_option("SERVER", f.servers, serverHelp)->required();
+  AddWirelessFlags(wireless, f, true);
+  wireless->add_option("--region", f.region, "Region name or code (default: the print server's)");
+  AddCommonSettingFlags(wireless, f);
+
+  CLI::App* address = app.add_subcommand(
+      "set-address",
+      "Check an address against this PC's networks and other hosts, then write it");
+  addJson(address);
+  address->add_option("SERVER", f.servers, serverHelp)->required();
+  AddAddressFlags(address, f);
+  AddCommonSettingFlags(address, f);
+
+  CLI::App* region = app.add_subcommand(
+      "set-region", "Write the region (with the wireless settings it travels with)");
+  addJson(region);
+  region->add_option("SERVER", f.server, serverHelp)->required();
+  region->add_option("REGION", f.region, "Region name (Japan, \"United States\", ...) or code")
+      ->required();
+  AddCommonSettingFlags(region, f);
+
+  CLI::App* setup = app.add_subcommand(
+      "setup", "First-time setup of one or several print servers: region, wireless, address");
+  addJson(setup);
+  setup->add_option("SERVER", f.servers, serverHelp);
+  setup->add_option("--config", f.config, "JSON file naming the print servers and their settings");
+  AddWirelessFlags(setup, f, false);
+  setup->add_option("--region", f.region, "Region name or code");
+  AddAddressFlags(setup, f);
+  AddCommonSettingFlags(setup, f);
+}
+
+// Runs the setting command given, or returns -1 when none was.
+int RunSettingCommand(CLI::App& app, Context& ctx) {
+  if (app.got_subcommand("set-wireless")) return RunSetWireless(ctx);
+  if (app.got_subcommand("set-address")) return RunSetAddress(ctx);
+  if (app.got_subcommand("set-region")) return RunSetRegion(ctx);
+  if (app.got_subcommand("setup")) return RunSetup(ctx);
+  return -1;
+}
+
 }  // namespace
 
 const char* ExitCodeMeaning(ExitCode code) {
@@ -448,6 +515,14 @@ const char* ExitCodeMeaning(ExitCode code) {
     case kExitAmbiguous: return "the name or address matches several print servers";
     case kExitBadInput: return "passphrase missing, empty or longer than 32 bytes";
     case kExitPrinterError: return "a printer port reported an error";
+    case kExitBadKey: return "a WEP key was refused";
+    case kExitBadWpaPassphrase: return "the WPA-PSK passphrase was refused";
+    case kExitBadAddress: return "the address or subnet mask was refused";
+    case kExitOtherNetwork: return "the address lies outside this PC's networks; nothing written";
+    case kExitAddressInUse: return "another host answers at the address; nothing written";
+    case kExitNoLink: return "settings written, but the print server never reported a wireless link";
+    case kExitNoAddress: return "the print server joined the wireless network but has no address";
+    case kExitBadConfig: return "the config file cannot be read or holds a wrong value";
   }
   return "unknown";
 }
@@ -456,7 +531,7 @@ int RunCli(int argc, const char* const argv[], CliIo& io) {
   Options options;
   CLI::App app{
       "Finds QVR4210 print servers and shows their settings, the wireless networks they see and "
-      "their printers; derives WEP keys from a passphrase.",
+      "their printers; derives WEP keys from a passphrase; sets print servers up.",
       kProgram};
   app.require_subcommand(1);
   app.fallthrough();
@@ -503,6 +578,8 @@ int RunCli(int argc, const char* const argv[], CliIo& io) {
   addJson(wepKeys);
   wepKeys->add_flag("--128", options.wep128, "Derive the 128-bit key instead of four 64-bit keys");
 
+  AddSettingCommands(app, options, addJson, serverHelp);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -523,6 +600,7 @@ int RunCli(int argc, const char* const argv[], CliIo& io) {
     if (show->parsed()) return RunShow(ctx);
     if (survey->parsed()) return RunSurvey(ctx);
     if (printers->parsed()) return RunPrinters(ctx);
+    if (const int code = RunSettingCommand(app, ctx); code >= 0) return code;
   } catch (const std::exception& e) {
     return Fail(ctx, kExitFailure, std::string("unexpected failure: ") + e.what());
   }

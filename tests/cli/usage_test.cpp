@@ -81,10 +81,10 @@ TEST(HelpTest, shouldDescribeTheCommandsOwnOptions) {
 
 TEST(ExitCodeTest, shouldGiveEveryCodeItsOwnMeaning) {
   std::set<std::string> meanings;
-  for (int code = kExitOk; code <= kExitPrinterError; ++code) {
+  for (int code = kExitOk; code <= kLastExitCode; ++code) {
     meanings.insert(ExitCodeMeaning(static_cast<ExitCode>(code)));
   }
-  EXPECT_EQ(meanings.size(), static_cast<std::size_t>(kExitPrinterError + 1));
+  EXPECT_EQ(meanings.size(), static_cast<std::size_t>(kLastExitCode + 1));
   EXPECT_EQ(kExitUsage, 2);
   EXPECT_EQ(kExitNotFound, 3);
   EXPECT_EQ(kExitNoAnswer, 4);

@@ -25,7 +25,27 @@ enum ExitCode : int {
   kExitBadInput = 7,
   // A printer port reported an error for its printer.
   kExitPrinterError = 8,
+  // A WEP key was refused (empty default key, not hexadecimal, wrong length).
+  kExitBadKey = 9,
+  // The WPA-PSK passphrase was refused (not 8 to 63 bytes).
+  kExitBadWpaPassphrase = 10,
+  // The address or the subnet mask was refused.
+  kExitBadAddress = 11,
+  // The address lies outside the networks of this PC; nothing was written.
+  kExitOtherNetwork = 12,
+  // Another host answers at the address; nothing was written.
+  kExitAddressInUse = 13,
+  // The wireless settings were written, but the print server never reported
+  // a wireless link.
+  kExitNoLink = 14,
+  // The print server joined the wireless network but obtained no address.
+  kExitNoAddress = 15,
+  // The config file cannot be read or holds a value that cannot be used.
+  kExitBadConfig = 16,
 };
+
+// The last exit code there is.
+inline constexpr ExitCode kLastExitCode = kExitBadConfig;
 
 // One short line that says what an exit code means (for --help).
 const char* ExitCodeMeaning(ExitCode code);

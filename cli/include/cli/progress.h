@@ -32,6 +32,9 @@ class ProgressIndicator {
   // Ends the indicator before the destructor does (idempotent).
   void finish();
 
+  // Says what is being waited for from now on (the next redraw shows it).
+  void setLabel(std::string label);
+
  private:
   void run(std::chrono::milliseconds delay);
 

@@ -5,6 +5,10 @@
 #include <istream>
 #include <ostream>
 
+namespace hostnet {
+class HostNetwork;
+}
+
 namespace cli {
 
 // Where the program reads and writes, and what these streams are attached to.
@@ -19,6 +23,9 @@ struct CliIo {
   bool inIsTerminal = false;
   // Progress lines are drawn only when stderr is a terminal.
   bool errIsTerminal = false;
+  // This PC's network side for the address checks and lease renewal; null:
+  // the real one. Tests give a stand-in.
+  hostnet::HostNetwork* host = nullptr;
 };
 
 // Parses the command line, runs the command and returns the exit code
