@@ -59,10 +59,14 @@ TEST_F(HoverButtonTest, shouldTakeAThirdOfTheStripKeepingItsCorner) {
 TEST_F(HoverButtonTest, shouldShowTheFrameOfItsStateFromTheStrip) {
   ASSERT_TRUE(button->loadStripBitmap(153));
   const QImage strip = LauncherPictureImage(153);
+  // Inside the frames' rounded edges, where the strip is opaque.
+  const QRect inside(4, 4, 135 - 8, 17 - 8);
   auto frameOfStrip = [&](int frame) {
-    return strip.copy(frame * 135, 0, 135, 17).convertToFormat(QImage::Format_RGB32);
+    return strip.copy(inside.translated(frame * 135, 0)).convertToFormat(QImage::Format_RGB32);
   };
-  auto shown = [&] { return Shot(*button).convertToFormat(QImage::Format_RGB32); };
+  auto shown = [&] { return Shot(*button).copy(inside).convertToFormat(QImage::Format_RGB32); };
+  ASSERT_NE(frameOfStrip(0), frameOfStrip(1));
+  ASSERT_NE(frameOfStrip(1), frameOfStrip(2));
   EXPECT_EQ(shown(), frameOfStrip(2));
   QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
   QApplication::sendEvent(button, &enter);
