@@ -34,7 +34,8 @@ foreach(guide QIG.pdf Manual.pdf)
   endif()
 endforeach()
 if(missing)
-  message(STATUS "${LAYOUT} image: no ${missing} in ${GUIDES} (the guides are not built): "
+  list(JOIN missing " and " missing_text)
+  message(STATUS "${LAYOUT} image: no ${missing_text} in ${GUIDES} (the guides are not built): "
                  "the menu will say the file was not found")
 endif()
 message(STATUS "${LAYOUT} image laid out in ${IMAGE}")
