@@ -1,88 +1,18 @@
-// The programs' string tables. "\r\n" and "\n" line breaks are part of the
-// texts as the programs show them.
+// The programs' string tables: the wizard's texts (message_texts.cpp, shared
+// with the terminal programs) through the translator, and the launcher's.
+// "\r\n" and "\n" line breaks are part of the texts as the programs show them.
 #include "resources/string_table.h"
 
 #include <QCoreApplication>
 #include <utility>
+
+#include "resources/message_texts.h"
 
 namespace {
 
 struct Entry {
   int id;
   const char* text;
-};
-
-constexpr const char* kCannotDetect =
-    "    The Installation Assistant cannot detect your Print Server.\r\n\r\n"
-    "    Possible causes for this error:\r\n\r\n"
-    "    1.Could not detect radio signal. Please move the Print Server closer to the wireless "
-    "router and\r\n"
-    "       power cycle your wireless router if necessary.\r\n\r\n"
-    "      Refer to Orvane support web site if you need help on how to improve wireless "
-    "range.\r\n\r\n"
-    "    2.Firewall on your system is enabled.  Please disable your firewall.\r\n\n";
-
-constexpr Entry kWizardStrings[] = {
-    {114, "Illegal input data"},
-    {115,
-     "You can't used an undefined key to be the default key, please choose a valid key or enter "
-     "the value."},
-    {116, "Invalid WPA Key! This must at least 8 characters."},
-    {118, kCannotDetect},
-    {120, "Passphrase length must from 1 -32 characters."},
-    {126,
-     "   The Print Server's IP address is invalid.\r\n\r\n"
-     "    Possible causes for this error:\r\n\r\n"
-     "    1.This Print Server's IP address conflicts with another PC's IP address.   \r\n"
-     "       Please select a new IP address for your Print Server.\r\n\r\n"
-     "    2.This Print Server's IP address is not in the same subnet as the router.   \r\n"
-     "       Please specify an IP address with the same subnet as your router.\n"},
-    {127,
-     "   The Print Server cannot connect to your wireless network.\r\n\r\n"
-     "    Possible causes for this error:\r\n\r\n"
-     "     1.Could not detect radio signal. Please improve your wireless range or\r\n"
-     "        power cycle your wireless router. Check Orvane support web site\r\n"
-     "        for more details.\r\n\r\n"
-     "     2.The wireless router is turned off. Please power on your wireless router.\r\n\r\n"
-     "     3.The wireless SSID is a mismatch. Please select a new wireless    \r\n"
-     "        network.\r\n\r\n"
-     "     4.The WEP key does not match or the WPA-PSK key does not match.    \r\n"
-     "        Please specify the correct security settings for your wireless network.\r\n\r\n\r\n"
-     "     Do you want to continue executing Skyvale utility?"},
-    {128,
-     "System have detected a fixed IP address for the network adapter.\r\n\r\n"
-     "Do you want to change to DHCP mode?"},
-    {129, "\r\n\r\nIf you select \"Yes\", system will reboot and run Skyvale again."},
-    {130, kCannotDetect},
-    {131, "Warning: This Print Server's IP address is not in the same subnet as the router.\r\n"},
-    {132,
-     "The Installation Assistant did not detect a DHCP server available on the network,\r\n"
-     "manually assign an IP address and subnet mask for the Print Server.\r\n\r\n"
-     "Your Print Server must be on the same network as your wireless router."},
-    {133,
-     "The Installation Assistant was not able to provide a suggested IP address for your Print "
-     "Server.\r\n\r\n"
-     "Select the retry button to retry."},
-    {134,
-     "The Installation Assistant cannot provide a suggested IP address for your Print "
-     "Server.\r\n"
-     "manually assign an IP address and subnet mask for the Print Server.\r\n\r\n"
-     "  Your print server must be on the same network as your wireless router."},
-    {135,
-     "The site survey cannot detect any wireless network to be displayed on the list of the "
-     "wireless network.\r\n\r\n"
-     "There are two possible reason for this:\r\n"
-     "1.Only non-broadcasting router exists in the environment. Wireless information must be "
-     "input\r\n"
-     "   by the user manually.\r\n\r\n"
-     "2.All of the wireless networks are out of the range. Improving wireless range to resolve "
-     "this issue.\r\n\r\n"
-     "Click \"Next\" button to enter wireless information manually."},
-    {136,
-     "You may remove the Ethernet cable between your computer and your Print Server if your "
-     "computer does not access network via your Print Server.  If you want to have wireless "
-     "connectivity provided by your Print Server for this computer, leave the Ethernet cable "
-     "connected."},
 };
 
 constexpr Entry kLauncherStrings[] = {
@@ -109,11 +39,11 @@ const char* Find(const Entry (&table)[N], int id) {
 QString LoadResourceString(int id) {
   // Through the translator so the wizard can be translated; without one
   // installed the text comes back exactly as it stands.
-  const char* text = Find(kWizardStrings, id);
+  const char* text = texts::WizardString(id);
   return text ? QCoreApplication::translate("StringTable", text) : QString();
 }
 
-bool HasResourceString(int id) { return Find(kWizardStrings, id) != nullptr; }
+bool HasResourceString(int id) { return texts::WizardString(id) != nullptr; }
 
 QString LoadLauncherString(int id) {
   const char* text = Find(kLauncherStrings, id);
