@@ -6,6 +6,8 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
+#include <resources/pictures.h>
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
@@ -196,6 +198,21 @@ QStringList RenderLauncher(const QString& dir, QString* error) {
   SendEnter(manual);
   SendRest(manual);
   save(&dialog, QStringLiteral("launcher-documentation.png"));
+
+  // The window icon and the hover cursor at their 32 x 32 pixels, shown four
+  // times as large.
+  QImage sheet(2 * 32 * 4 + 16, 32 * 4, QImage::Format_ARGB32);
+  sheet.fill(Qt::white);
+  {
+    QPainter painter(&sheet);
+    painter.drawImage(QRect(0, 0, 128, 128), LauncherPictureImage(kLauncherIcon));
+    painter.drawImage(QRect(144, 0, 128, 128), LauncherPictureImage(kLauncherCursor));
+  }
+  const QString sheetPath = QDir(dir).filePath(QStringLiteral("launcher-icon-and-cursor.png"));
+  if (sheet.save(sheetPath))
+    written << sheetPath;
+  else if (error && error->isEmpty())
+    *error = QStringLiteral("cannot write %1").arg(sheetPath);
 
   auto box = MessageBoxFor(Message{QString::fromUtf8(launcher::kWarningCaption),
                                    QString::fromStdString(launcher::LaunchWarningText(2)),

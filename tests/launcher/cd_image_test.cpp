@@ -119,7 +119,8 @@ TEST_F(CdImage, shouldRenderTheMenuAsPictures) {
   ASSERT_TRUE(render.waitForFinished(kWaitMs));
   EXPECT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
   for (const char* name : {"launcher.png", "launcher-pointer-on-skyvale.png",
-                           "launcher-documentation.png", "launcher-warning-file-not-found.png"}) {
+                           "launcher-documentation.png", "launcher-icon-and-cursor.png",
+                           "launcher-warning-file-not-found.png"}) {
     const QImage picture(QDir(out).filePath(QString::fromUtf8(name)));
     EXPECT_FALSE(picture.isNull()) << name;
   }
