@@ -24,12 +24,13 @@ QByteArray ReadAll(const QString& path) {
 
 class CdImage : public LauncherFixture {
  protected:
-  void SetUp() override {
+  void SetUp() override { LayOut(QStringLiteral("cd")); }
+  void LayOut(const QString& layoutName) {
     ASSERT_TRUE(temp.isValid());
     cd = temp.filePath(QStringLiteral("cd"));
     QProcess layout;
     layout.start(QStringLiteral(TESSALY_CMAKE_COMMAND),
-                 {QStringLiteral("-DIMAGE=") + cd, QStringLiteral("-DLAYOUT=cd"),
+                 {QStringLiteral("-DIMAGE=") + cd, QStringLiteral("-DLAYOUT=") + layoutName,
                   QStringLiteral("-DTESSALY=" TESSALY_PROGRAM), QStringLiteral("-DSKYVALE=" SKYVALE_PROGRAM),
                   QStringLiteral("-DOPTIONS=" TESSALY_OPTIONS_FILE),
                   QStringLiteral("-DGUIDES=") + temp.filePath(QStringLiteral("no-guides")),
@@ -52,8 +53,22 @@ class CdImage : public LauncherFixture {
   QString previousDirectory;
 };
 
-TEST_F(CdImage, shouldStartTheRealWizardWithTwoWhenSkyvaleIsClicked) {
-  const QString wizard = cd + QStringLiteral("/Utility/Utility/WINNT_XP/skyvale");
+// Both layouts: the CD's, and an installed copy's started with "1".
+struct Layout {
+  const char* name;
+  bool installedMode;
+  const char* wizard;  // below the image's root
+};
+
+void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
+
+class ImageLayout : public CdImage, public ::testing::WithParamInterface<Layout> {
+ protected:
+  void SetUp() override { LayOut(QString::fromUtf8(GetParam().name)); }
+};
+
+TEST_P(ImageLayout, shouldStartTheRealWizardWithTwoWhenSkyvaleIsClicked) {
+  const QString wizard = cd + QLatin1Char('/') + QString::fromUtf8(GetParam().wizard);
   ASSERT_TRUE(QFile::exists(cd + QStringLiteral("/tessaly")));
   ASSERT_TRUE(QFile::exists(cd + QStringLiteral("/Utility/Skyvale/Skyvale.ini")));
   // The wizard in its place, behind a few lines that note the arguments it
@@ -75,6 +90,7 @@ TEST_F(CdImage, shouldStartTheRealWizardWithTwoWhenSkyvaleIsClicked) {
   QProcessStarter realPrograms;
   LauncherServices services = Services();
   services.programs = &realPrograms;
+  services.installedMode = GetParam().installedMode;
   services.launcherFolder = cd.toStdString() + "/";
   services.currentDirectory = cd.toStdString();
   services.optionsDestination = temp.filePath(QStringLiteral("config/Orvane/Skyvale.ini")).toStdString();
@@ -82,16 +98,23 @@ TEST_F(CdImage, shouldStartTheRealWizardWithTwoWhenSkyvaleIsClicked) {
   Click(LauncherDialog::kWizardButton);
 
   EXPECT_EQ(messages.Count(), 0) << messages.Last().text.toStdString();
-  EXPECT_TRUE(QFile::exists(QString::fromStdString(services.optionsDestination)));
+  EXPECT_EQ(ReadAll(QString::fromStdString(services.optionsDestination)),
+            ReadAll(cd + QStringLiteral("/Utility/Skyvale/Skyvale.ini")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(status); }, kWaitMs));
-  EXPECT_EQ(ReadAll(argv), QByteArray("1|2|"));       // one argument: "2"
+  EXPECT_EQ(ReadAll(argv), QByteArray("1|2|"));           // one argument: "2"
   EXPECT_EQ(ReadAll(status).trimmed(), QByteArray("0"));  // the wizard came up and ended
 
-  // The port tool is not on this CD, and neither are the guides.
+  // The port tool is not part of the suite, and the guides are not built here.
   Click(LauncherDialog::kPortToolButton);
   ASSERT_EQ(messages.Count(), 1);
   EXPECT_EQ(messages.Last().text, QStringLiteral("The specified file was not found."));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ImageLayout,
+    testing::Values(Layout{"cd", false, "Utility/Utility/WINNT_XP/skyvale"},
+                    Layout{"installed", true, "Utility/WINNT_XP/skyvale"}),
+    [](const testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 TEST_F(CdImage, shouldBringTheRunningMenuForwardInsteadOfStartingASecond) {
   QProcess first;
