@@ -2,7 +2,8 @@
 # Shows skyvale-cli at work without a print server and without a display:
 # starts the test print server qvr4210-sim with its two demo print servers on
 # 127.0.0.1 (a free port of its choosing), runs discover, show, survey and
-# printers against it, and stops it again however the script ends.
+# printers against it, sets one of them up from start to end (region,
+# wireless network, name), and stops it again however the script ends.
 #
 # Usage: scripts/demo-cli.sh BUILD_DIR
 #   BUILD_DIR  the CMake build directory that holds cli/skyvale-cli and
@@ -12,7 +13,7 @@
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ "$1" = "-h" ] || [ "$1" = "--help" ]; then
-  sed -n '2,11s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,12s/^# \{0,1\}//p' "$0" >&2
   exit 2
 fi
 build=$1
@@ -87,3 +88,18 @@ run printers 0A4D711A2B3C --json
 echo
 echo "\$ echo secret | skyvale-cli wep-keys"
 echo secret | "$cli" wep-keys
+
+# First-time setup of GP1A2B3C: the passphrase of the demo network HomeNet on
+# standard input, the address it obtains kept on DHCP (a fixed one would be
+# checked against this PC's own networks first), then its settings again.
+echo
+echo "\$ echo skyvale-demo | skyvale-cli setup GP1A2B3C --region Japan --ssid HomeNet --security wpa-psk --name Kitchen --dhcp on"
+status=0
+echo skyvale-demo | "$cli" setup GP1A2B3C --region Japan --ssid HomeNet --security wpa-psk \
+  --name Kitchen --dhcp on || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "demo-cli: setup failed with exit code $status; the simulator's log:" >&2
+  cat "$workdir/sim.log" >&2
+  exit "$status"
+fi
+run show Kitchen
