@@ -42,15 +42,26 @@ class CdImage : public LauncherFixture {
     QFile::setPermissions(temp.filePath(QStringLiteral("run")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // Each program started here keeps its sockets and settings in the test's folder.
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "SKYVALE_QUIT_AFTER_FIRST_PAGE"})
+      savedEnvironment.emplace_back(name, qgetenv(name));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(temp.filePath(QStringLiteral("run"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.filePath(QStringLiteral("config"))));
     previousDirectory = QDir::currentPath();
   }
-  void TearDown() override { QDir::setCurrent(previousDirectory); }
+  void TearDown() override {
+    QDir::setCurrent(previousDirectory);
+    for (const auto& [name, value] : savedEnvironment) {
+      if (value.isNull())
+        qunsetenv(name);
+      else
+        qputenv(name, value);
+    }
+  }
 
   QTemporaryDir temp;
   QString cd;
   QString previousDirectory;
+  std::vector<std::pair<const char*, QByteArray>> savedEnvironment;
 };
 
 // Both layouts: the CD's, and an installed copy's started with "1".
