@@ -122,6 +122,9 @@ done
 if [ "$with_wizard" = 1 ] && [ -x "$usr/bin/skyvale" ]; then
   help skyvale --help | grep -q -- '--simulate' || fail "$prefix/bin/skyvale --help does not run"
 fi
+if [ "$with_menu" = 1 ] && [ -x "$usr/bin/tessaly" ]; then
+  help tessaly --help | grep -q -- '--render' || fail "$prefix/bin/tessaly --help does not run"
+fi
 if [ "$with_helper" = 1 ]; then
   need "$usr/libexec/skyvale/skyvale-firewall-helper"
   policies=("$usr"/share/polkit-1/actions/*.policy)
