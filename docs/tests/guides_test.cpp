@@ -101,14 +101,21 @@ std::vector<PictureUse> PicturesIn(const QString& pdf) {
   return uses;
 }
 
-// The pictures a guide's sources name (image:: macros), in order.
+// The pictures a guide's sources name (image:: macros), in order. Those of
+// the CD menu stand inside "ifdef::menu-pictures[]" and count only when the
+// menu was built with the guides.
 QStringList PicturesNamedIn(const QStringList& files) {
   QStringList names;
-  static const QRegularExpression macro(QStringLiteral("^image::([^\\[]+)\\["),
-                                        QRegularExpression::MultilineOption);
+  const bool menuPictures = qEnvironmentVariable("SKYVALE_MENU_PICTURES") == QLatin1String("1");
+  static const QRegularExpression macro(QStringLiteral("^image::([^\\[]+)\\["));
   for (const QString& file : files) {
-    auto it = macro.globalMatch(SourceText(file));
-    while (it.hasNext()) names << it.next().captured(1);
+    bool skipping = false;
+    for (const QString& line : SourceText(file).split(QLatin1Char('\n'))) {
+      if (line.startsWith(QLatin1String("ifdef::menu-pictures[]"))) skipping = !menuPictures;
+      if (line.startsWith(QLatin1String("endif::"))) skipping = false;
+      const QRegularExpressionMatch found = macro.match(line);
+      if (!skipping && found.hasMatch()) names << found.captured(1);
+    }
   }
   return names;
 }
@@ -209,6 +216,17 @@ TEST_F(GuidesTest, manualQuotesTheMessagesThePagesSpellOutThemselves) {
       QStringLiteral("The 128-bit key cannot be generated on this computer: its cryptography "
                      "library refuses MD5. Type the key instead."),
       QString::fromUtf8(hostnet::kIcmpOpenFailureText),
+      // The detection page's firewall question and its answers, around the
+      // firewall's name.
+      QStringLiteral("is on. It drops the Print Servers' replies: they come from each Print "
+                     "Server's own address, which the firewall does not match to the search."),
+      QStringLiteral("Let these replies in until the Installation Assistant closes? The system "
+                     "asks for an administrator's password. Only UDP replies from port 34444 to "
+                     "this computer's addresses are let in; the rule is not saved, and it is "
+                     "taken out when the Installation Assistant closes."),
+      QStringLiteral("now lets the Print Servers' replies in until the Installation Assistant "
+                     "closes. The search starts again."),
+      QStringLiteral("could not be opened:"),
   };
   for (const QString& text : texts)
     EXPECT_TRUE(Manual().contains(Normalized(text))) << text.toStdString();
