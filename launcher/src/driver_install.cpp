@@ -49,11 +49,28 @@ DriverInstall::DriverInstall(DriverInstallServices services) : services_(std::mo
   }
 }
 
-DriverInstall::~DriverInstall() {
-  if (worker_.joinable()) {
-    worker_.request_stop();
-    worker_.join();
+DriverInstall::~DriverInstall() { StopWorkers(); }
+
+void DriverInstall::StopWorkers() {
+  for (Round& round : rounds_) round.thread.request_stop();
+  // A worker may be showing a notice and waiting for its answer from the very
+  // thread that now waits for it: release it until it has ended.
+  for (Round& round : rounds_) {
+    while (!round.done->load()) {
+      if (services_.cancelNotices) services_.cancelNotices();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    round.thread.join();
   }
+  rounds_.clear();
+}
+
+void DriverInstall::ReapFinishedRounds() {
+  std::erase_if(rounds_, [](Round& round) {
+    if (!round.done->load()) return false;
+    round.thread.join();
+    return true;
+  });
 }
 
 bool DriverInstall::InstallPrintMonitorFirst(LaunchAction action) {
@@ -68,14 +85,22 @@ bool DriverInstall::InstallPrintMonitorFirst(LaunchAction action) {
   if (hostnet::IsPrintMonitorInstalled(*services_.registry, *services_.files,
                                        services_.systemDirectory))
     return false;
-  // A worker of an earlier round has taken its starts and is ending.
-  if (worker_.joinable()) worker_.join();
+  // Workers of earlier rounds have taken their starts; those still showing a
+  // warning about them go on.
+  ReapFinishedRounds();
   {
     std::lock_guard lock(mutex_);
     pending_ = {action};
     accepting_ = true;
   }
-  if (!services_.startThread(worker_, [this](std::stop_token stop) { Work(stop); })) {
+  Round round{std::jthread(), std::make_shared<std::atomic<bool>>(false)};
+  auto work = [this, done = round.done](std::stop_token stop) {
+    Work(stop);
+    *done = true;
+  };
+  if (services_.startThread(round.thread, std::move(work))) {
+    rounds_.push_back(std::move(round));
+  } else {
     {
       std::lock_guard lock(mutex_);
       pending_.clear();
@@ -92,7 +117,8 @@ std::vector<LaunchAction> DriverInstall::PendingLaunches() const {
 }
 
 void DriverInstall::Join() {
-  if (worker_.joinable()) worker_.join();
+  for (Round& round : rounds_) round.thread.join();
+  rounds_.clear();
 }
 
 void DriverInstall::Work(std::stop_token stop) {

@@ -65,6 +65,7 @@ LauncherDialog::LauncherDialog(const LauncherServices& services, QWidget* parent
                                                           : MessageIcon::None,
                                            MessageButtons::Ok});
   };
+  driver.cancelNotices = [] { CancelWorkerMessages(); };
   driver_ = std::make_unique<launcher::DriverInstall>(std::move(driver));
   OnInitDialog();
 }
@@ -72,7 +73,6 @@ LauncherDialog::LauncherDialog(const LauncherServices& services, QWidget* parent
 LauncherDialog::~LauncherDialog() {
   // A worker waiting to start a program is stopped, and a message it shows is
   // dropped, before the dialog goes.
-  CancelWorkerMessages();
   driver_.reset();
 }
 

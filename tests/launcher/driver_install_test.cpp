@@ -212,6 +212,62 @@ TEST_F(DriverInstallTest, shouldDropThePendingStartWhenTheMenuCloses) {
   EXPECT_TRUE(programs.calls.empty());
 }
 
+// A notice the user has not answered yet: the worker waits in notify until
+// the test answers it, or until the menu cancels the notices as it closes.
+struct UnansweredNotices {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int shown = 0;
+  bool answered = false;
+  void Show() {
+    std::unique_lock lock(mutex);
+    ++shown;
+    changed.notify_all();
+    changed.wait(lock, [this] { return answered; });
+  }
+  void AwaitShown(int count) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return shown >= count; });
+  }
+  void Answer() {
+    std::lock_guard lock(mutex);
+    answered = true;
+    changed.notify_all();
+  }
+};
+
+TEST_F(DriverInstallTest, shouldTakeANewClickWhileTheLastRoundStillShowsItsWarning) {
+  UnansweredNotices box;
+  programs.resultFor = [](const std::string&) { return 2; };
+  auto services = Services();
+  services.notify = [&](const Notice&) { box.Show(); };
+  launcher::DriverInstall step(std::move(services));
+  pause.Release();
+  EXPECT_TRUE(step.InstallPrintMonitorFirst(LaunchAction::Wizard));
+  box.AwaitShown(1);  // "The specified file was not found." waits for its OK
+  // The caller (the window thread, which would show that box) is not held up.
+  EXPECT_TRUE(step.InstallPrintMonitorFirst(LaunchAction::PortTool));
+  box.AwaitShown(2);
+  box.Answer();
+  step.Join();
+  EXPECT_EQ(commands.commandLines.size(), 2u);
+  ASSERT_EQ(programs.calls.size(), 2u);
+}
+
+TEST_F(DriverInstallTest, shouldReleaseAWorkerWaitingForAnAnswerWhenTheMenuCloses) {
+  UnansweredNotices box;
+  commands.result = 0;  // "Install PTP driver failure." before the pause
+  auto services = Services();
+  services.notify = [&](const Notice&) { box.Show(); };
+  services.cancelNotices = [&] { box.Answer(); };
+  {
+    launcher::DriverInstall step(std::move(services));
+    step.InstallPrintMonitorFirst(LaunchAction::Wizard);
+    box.AwaitShown(1);
+  }  // closing ends the wait instead of hanging
+  EXPECT_TRUE(programs.calls.empty());
+}
+
 TEST(StoppablePause, shouldEndAtOnceWhenStopped) {
   launcher::StoppablePause pause;
   std::stop_source stop;

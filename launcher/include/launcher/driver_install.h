@@ -13,7 +13,9 @@
 // a new round (the monitor is checked again).
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <stop_token>
@@ -79,6 +81,9 @@ struct DriverInstallServices {
   // Shows a notice and returns when the user has answered it. Called on the
   // worker's thread.
   std::function<void(const Notice&)> notify;
+  // Releases a worker that waits for the user's answer to a notice (the
+  // notice is dropped); called while the worker is being stopped.
+  std::function<void()> cancelNotices;
   // Starts the worker thread; tests replace it to refuse. Default: std::jthread.
   std::function<bool(std::jthread& thread, std::function<void(std::stop_token)> work)> startThread;
 };
@@ -99,18 +104,26 @@ class DriverInstall {
 
   // The starts the worker still owes, in order.
   std::vector<LaunchAction> PendingLaunches() const;
-  // Waits for a worker to end.
+  // Waits for the workers to end.
   void Join();
 
  private:
   void Work(std::stop_token stop);
+  void StopWorkers();
+  void ReapFinishedRounds();
   void StartPending(const std::vector<LaunchAction>& launches);
 
   DriverInstallServices services_;
   mutable std::mutex mutex_;
   std::vector<LaunchAction> pending_;  // guarded by mutex_
   bool accepting_ = false;             // a worker waits and takes clicks; guarded by mutex_
-  std::jthread worker_;
+  // One worker per round. A round's worker may still be showing a warning
+  // for the start it made when the next round begins; it is reaped once done.
+  struct Round {
+    std::jthread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<Round> rounds_;  // used on the caller's thread only
 };
 
 }  // namespace launcher
