@@ -45,11 +45,15 @@ struct Options {
   bool showSecrets = false;
   bool wep128 = false;
   SetupFlags setup;
+  bool openFirewall = false;  // --open-firewall
 };
+
+class FirewallForRun;
 
 struct Context {
   CliIo& io;
   const Options& options;
+  FirewallForRun* firewall = nullptr;  // told about each search (cli/firewall_run.h)
 };
 
 // Writes "skyvale-cli: <message>" to stderr and returns `code`.

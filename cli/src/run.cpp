@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/exit_codes.h"
+#include "cli/firewall_run.h"
 #include "cli/output.h"
 #include "cli/passphrase.h"
 #include "cli/progress.h"
@@ -148,12 +149,14 @@ bool SearchAll(std::vector<ServerInfo>& servers) {
 }
 
 int Discover(Context& ctx, std::vector<ServerInfo>& servers, std::string_view query) {
+  if (ctx.firewall) ctx.firewall->BeforeSearch();
   bool ok = false;
   {
     ProgressIndicator progress(ctx.io.err, ctx.io.errIsTerminal, "Searching for print servers...");
     ok = query.empty() ? SearchAll(servers) : SearchFor(query, servers);
   }
   if (!ok) return Fail(ctx, kExitFailure, "the search for print servers failed");
+  if (servers.empty() && ctx.firewall) ctx.firewall->AfterSilentSearch();
   return kExitOk;
 }
 
@@ -554,6 +557,9 @@ int RunCli(int argc, const char* const argv[], CliIo& io) {
   app.add_option("--timing-scale", options.timingScale,
                  "Multiply every wait and time-out by this factor (default 1)")
       ->check(CLI::PositiveNumber);
+  app.add_flag("--open-firewall", options.openFirewall,
+               "When a firewall on this PC drops the print servers' replies, let them in until "
+               "skyvale-cli ends (asks for administrator rights through pkexec)");
 
   const char* serverHelp = "The print server: its identifier, MAC address, IP address or name";
   CLI::App* discover = app.add_subcommand("discover", "List the print servers that answer");
@@ -594,6 +600,9 @@ int RunCli(int argc, const char* const argv[], CliIo& io) {
   try {
     if (wepKeys->parsed()) return RunWepKeys(ctx);
     if (const int code = ApplySettings(ctx); code != kExitOk) return code;
+    FirewallForRun firewall(options.openFirewall, io.err,
+                            FirewallForRun::SystemTools(PSIGetSettings().localAddresses));
+    ctx.firewall = &firewall;
     PsiSession session;
     if (session.failed()) return Fail(ctx, kExitFailure, "the network layer could not be started");
     if (discover->parsed()) return RunDiscover(ctx);
