@@ -16,6 +16,9 @@
 #include <resources/dialog_templates.h>
 #include <resources/string_table.h>
 #include <wizard/port_tool.h>
+#ifdef SKYVALE_GUIDES_WITH_MENU
+#include <launcher/launch_warning.h>
+#endif
 
 #include <QByteArray>
 #include <QFile>
@@ -250,6 +253,19 @@ TEST_F(GuidesTest, manualGivesTheCdMenusDescriptionOfEachButton) {
     EXPECT_TRUE(Manual().contains(text)) << "launcher string " << id << ": " << text.toStdString();
   }
 }
+
+#ifdef SKYVALE_GUIDES_WITH_MENU
+TEST_F(GuidesTest, manualListsEveryWarningOfTheCdMenu) {
+  int listed = 0;
+  for (int result = 0; result <= 64; ++result) {
+    const QString text = Normalized(QString::fromStdString(launcher::LaunchWarningText(result)));
+    if (text.isEmpty()) continue;
+    EXPECT_TRUE(Manual().contains(text)) << "result " << result << ": " << text.toStdString();
+    ++listed;
+  }
+  EXPECT_GT(listed, 0);
+}
+#endif
 
 TEST_F(GuidesTest, manualDescribesEveryCommandAndOptionOfSkyvaleCli) {
   const QString cli = Setting("SKYVALE_CLI");
