@@ -97,6 +97,31 @@ std::string Search() {
   return heard;
 }
 
+// Runs a program to its end with standard output and error together.
+int RunMerged(const std::vector<std::string>& args, std::string& output) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    ::dup2(fds[1], STDOUT_FILENO);
+    ::dup2(fds[1], STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  output.clear();
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::string RuleSet() {
   std::string out;
   RunTool({"nft", "list", "ruleset"}, &out);
@@ -210,6 +235,34 @@ TEST_F(FirewallNetnsTest, anAcceptInATableOfItsOwnDoesNotLetTheRepliesThrough) {
   });
   EXPECT_EQ(report, "[] [GP0A1B2C]");
 }
+
+#ifdef SKYVALE_CLI_PATH
+// The same from a terminal: skyvale-cli names the firewall after a silent
+// search, and with --open-firewall hears the print server and leaves the rule
+// set as it found it.
+TEST_F(FirewallNetnsTest, skyvaleCliNamesTheFirewallAndOpensItWhenAsked) {
+  const std::vector<std::string> discover = {"ip", "netns", "exec", pair_.a(), SKYVALE_CLI_PATH,
+                                             "--timing-scale", std::to_string(kScale), "discover"};
+  std::string before, rules;
+  RunTool({"ip", "netns", "exec", pair_.a(), "nft", "list", "ruleset"}, &before);
+
+  std::string output;
+  EXPECT_EQ(RunMerged(discover, output), 0) << output;
+  EXPECT_EQ(output.find(kServerId), std::string::npos) << output;
+  EXPECT_NE(output.find("the firewall on this PC (nftables) drops the print servers' replies"),
+            std::string::npos) << output;
+  EXPECT_NE(output.find("--open-firewall"), std::string::npos) << output;
+
+  std::vector<std::string> opening = discover;
+  opening.insert(opening.end() - 1, "--open-firewall");
+  EXPECT_EQ(RunMerged(opening, output), 0) << output;
+  EXPECT_NE(output.find(kServerId), std::string::npos) << output;
+  EXPECT_NE(output.find("sudo nft delete rule inet filter input handle "), std::string::npos) << output;
+
+  RunTool({"ip", "netns", "exec", pair_.a(), "nft", "list", "ruleset"}, &rules);
+  EXPECT_EQ(rules, before);
+}
+#endif
 
 }  // namespace
 }  // namespace hostnet
