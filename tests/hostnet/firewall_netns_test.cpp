@@ -219,6 +219,29 @@ TEST_F(FirewallNetnsTest, aDroppingFirewallIsFoundOpenedForTheRunAndClosedAgain)
             "after: []\n");
 }
 
+// The wizard's way in: LinuxHostNetwork finds the firewall and holds it open
+// through the installed (here: built) helper for as long as the pass lives.
+TEST_F(FirewallNetnsTest, theHostNetworkLetsTheRepliesInWhileItsPassIsHeld) {
+  const std::string report = InNamespace(pair_.a(), [] {
+    LinuxHostNetwork host;
+    std::ostringstream out;
+    const FirewallKind kind = host.ActiveFirewall();
+    out << FirewallName(kind) << "\n";
+    std::string error;
+    auto pass = host.LetRepliesIn(kind, error);
+    out << (pass ? "held" : error) << "\n";
+    if (!pass) return out.str();
+    out << (pass->ManualRemoval().find("sudo nft delete rule inet filter input handle ") !=
+            std::string::npos)
+        << "\n";
+    out << "[" << Search() << "]\n";
+    pass.reset();
+    out << (RuleSet().find("skyvale") == std::string::npos) << "\n";
+    return out.str();
+  });
+  EXPECT_EQ(report, "nftables\nheld\n1\n[GP0A1B2C]\n1\n");
+}
+
 // Why the rule goes into the chain that drops: an accept in a table of our
 // own is not final, and the other chain's policy still drops the reply.
 TEST_F(FirewallNetnsTest, anAcceptInATableOfItsOwnDoesNotLetTheRepliesThrough) {
