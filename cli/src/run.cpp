@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -22,16 +23,11 @@
 #include "device/svpjlut.h"
 #include "device/wep_keys.h"
 #include "psi/psi.h"
+#include "setup/survey_work.h"
 
 namespace cli {
 
 namespace {
-
-// How long the print server is given for a site survey before its list is
-// read, and how often the survey is repeated while it finds nothing; the
-// wizard's network page does the same.
-constexpr int kSurveyWaitMs = 8000;
-constexpr int kSurveyPasses = 3;
 
 constexpr int kPrinterPorts[] = {1, 2};
 
@@ -254,23 +250,19 @@ int RunSurvey(Context& ctx) {
   ServerInfo server;
   if (const int code = Resolve(ctx, server); code != kExitOk) return code;
   std::vector<SurveyEntry> entries;
+  int result = 0;
   {
     ProgressIndicator progress(ctx.io.err, ctx.io.errIsTerminal, "Running the site survey...");
-    // The print server needs time to scan; a scan that saw nothing is
-    // repeated, as the wizard does, before the list is taken as empty.
-    for (int pass = 0; pass < kSurveyPasses && entries.empty(); ++pass) {
-      if (const int result = StartSiteSurvey(server.identifier, kSurveyWaitMs);
-          result != COMMAND_OK) {
-        progress.finish();
-        return CommandFailure(ctx, result, server, "the site survey request", false);
-      }
-      DeviceConfig config;
-      if (const int result = ReadDeviceConfig(server.identifier, config); result != COMMAND_OK) {
-        progress.finish();
-        return CommandFailure(ctx, result, server, "the request for the survey list", true);
-      }
-      entries = ParseSurveyList(config.surveyText);
-    }
+    // The wireless network page's survey: the print server is given time to
+    // scan, and a scan that saw nothing is repeated before the list is taken
+    // as empty.
+    SetupState state;
+    state.selectedDeviceId = server.identifier;
+    result = SurveyWorker(state, entries, std::stop_token{});
+  }
+  if (result != COMMAND_OK) {
+    return CommandFailure(ctx, result, server, "the site survey or the request for its list",
+                          true);
   }
   entries = SortBySignal(std::move(entries));
   PrintList(ctx, entries, SurveyHeaders(), SurveyRow, SurveyJson);

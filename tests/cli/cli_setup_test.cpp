@@ -344,6 +344,34 @@ TEST_F(CliSetupTest, linkThatNeverComesUpIsReportedAfterTheWizardsQuestions) {
   EXPECT_EQ(sim_.requestCount(kId, "9206"), 0);
 }
 
+TEST_F(CliSetupTest, progressLineOnATerminalSaysWhichStepTheSaveIsAt) {
+  Add(kId, "Office").faults.linkNeverUp = true;
+  Start();
+  // At this scale the 25 link questions take about three seconds.
+  const std::vector<std::string> args = {
+      "skyvale-cli", "set-wireless", kId, "--ssid", "CafeGuest", "--security", "none", "--port",
+      std::to_string(sim_.port()), "--broadcast", "127.0.0.1", "--local-address", "127.0.0.1",
+      "--timing-scale", "0.05"};
+  std::vector<const char*> argv;
+  for (const auto& arg : args) argv.push_back(arg.c_str());
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  CliIo io{in, out, err};
+  io.errIsTerminal = true;
+  io.host = &host_;
+  EXPECT_EQ(RunCli(static_cast<int>(argv.size()), argv.data(), io), kExitNoLink);
+  const std::string text = err.str();
+  EXPECT_NE(text.find("\rWaiting for the wireless link ("), std::string::npos) << text;
+  EXPECT_NE(text.find(" of 25)..."), std::string::npos) << text;
+  // The error stands on a line of its own, after the progress line was blanked.
+  const auto error = text.find("skyvale-cli: ");
+  ASSERT_NE(error, std::string::npos) << text;
+  ASSERT_GT(error, 0u);
+  EXPECT_EQ(text[error - 1], '\r');
+  EXPECT_EQ(out.str(), "");
+}
+
 TEST_F(CliSetupTest, noDhcpServerEndsSetWirelessWithTheAddressPagesMessage) {
   Add(kId, "Office").faults.noDhcpServer = true;
   Start();

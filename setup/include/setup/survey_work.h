@@ -1,6 +1,6 @@
-// The wireless network page's device work: the print server scans the air
-// (a site survey) and the wizard reads the list back. Plain code over the
-// shared state and the device library, run on the page's worker.
+// The wireless network page's device work, which skyvale-cli's survey shares:
+// the print server scans the air (a site survey) and the list is read back.
+// Plain code over the setup state and the device library, run on a worker.
 #pragma once
 
 #include <chrono>
@@ -9,7 +9,7 @@
 
 #include <device/survey.h>
 
-#include "wizard/wizard_state.h"
+#include "setup/setup_state.h"
 
 // Nominal wait after each "9107:" before the list is read back.
 inline constexpr std::chrono::milliseconds kSurveyWait{8000};
@@ -29,4 +29,4 @@ inline constexpr int kSurveyNotStarted = -1;
 // server's settings as defaults, which later pages would write back to it.
 // Ends early (kSurveyNotStarted) when `stop` is requested; `deviceConfig` is
 // then left as it was.
-int SurveyWorker(WizardState& state, std::vector<SurveyEntry>& entries, std::stop_token stop);
+int SurveyWorker(SetupState& state, std::vector<SurveyEntry>& entries, std::stop_token stop);

@@ -1,8 +1,8 @@
-#include "wizard/survey_work.h"
+#include "setup/survey_work.h"
 
 #include <device/device_commands.h>
 
-int SurveyWorker(WizardState& state, std::vector<SurveyEntry>& entries, std::stop_token stop) {
+int SurveyWorker(SetupState& state, std::vector<SurveyEntry>& entries, std::stop_token stop) {
   entries.clear();
   const std::string deviceId = state.selectedDeviceId;
   const int waitMs = static_cast<int>(kSurveyWait.count());
