@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sstream>
 
@@ -23,6 +24,10 @@ constexpr int kPkexecDismissed = 126;
 constexpr int kPkexecNotAuthorized = 127;
 
 bool Executable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
+
+// How long a helper that reported without "removed" (or ended) is given to
+// exit before it is left to itself.
+constexpr std::chrono::seconds kExitGrace{2};
 
 // Reads what the helper writes until a line satisfies `done`, the pipe ends
 // or `deadline` passes. Lines are handed to `take`.
@@ -150,7 +155,7 @@ std::unique_ptr<FirewallOpening> FirewallOpening::Open(FirewallKind kind,
   }
   // Closing the pipe makes a helper that is still on its way take out what it added.
   opening->Close();
-  const auto status = Reap(pid, Clock::now());
+  const auto status = opening->exitStatus_;
   if (!failure.empty()) {
     errorText = failure;
   } else if (!ready && !status) {
@@ -179,7 +184,7 @@ bool FirewallOpening::Close() {
   });
   ::close(fromHelper_);
   // A helper still busy goes on without us; it runs as root and is not ours to kill.
-  Reap(pid_, removed ? deadline : Clock::now());
+  exitStatus_ = Reap(pid_, removed ? deadline : std::min(deadline, Clock::now() + kExitGrace));
   closed_ = removed;
   return removed;
 }

@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
   const std::string self = argv[0];
   if (self.size() >= 6 && self.compare(self.size() - 6, 6, "pkexec") == 0 && !args.empty()) {
     if (log) std::ofstream(log, std::ios::app) << "pkexec " << args.front() << std::endl;
+    // The user dismissed the system's question: pkexec's own status, nothing run.
+    if (const char* status = ::getenv("FAKE_PKEXEC_STATUS")) return std::atoi(status);
     args.erase(args.begin());
   }
   return hostnet::RunFirewallHelper(args, starter, STDIN_FILENO, STDOUT_FILENO, signalFd);

@@ -137,6 +137,24 @@ TEST_F(FirewallOpeningTest, withoutRootItAsksThroughPkexecForTheFixedHelper) {
                                              Text(UfwRuleCommand(kEth0, true))}));
 }
 
+TEST_F(FirewallOpeningTest, aDismissedOrRefusedPkexecIsToldApart) {
+  std::filesystem::create_symlink(FAKE_FIREWALL_HELPER_PATH, dir_ / "pkexec");
+  const std::string oldPath = ::getenv("PATH") ? ::getenv("PATH") : "";
+  ::setenv("PATH", (dir_.string() + ":" + oldPath).c_str(), 1);
+  options_.viaPkexec = true;
+  for (const auto& [status, text] : {std::pair{"126", "the request for administrator rights was dismissed"},
+                                     std::pair{"127", "administrator rights were not granted"}}) {
+    ::setenv("FAKE_PKEXEC_STATUS", status, 1);
+    std::string error;
+    EXPECT_FALSE(FirewallOpening::Open(FirewallKind::Ufw, {kEth0}, options_, error));
+    EXPECT_EQ(error, text);
+  }
+  ::unsetenv("FAKE_PKEXEC_STATUS");
+  ::setenv("PATH", oldPath.c_str(), 1);
+  // pkexec ran nothing.
+  EXPECT_EQ(Log(), (std::vector<std::string>(2, std::string("pkexec ") + FAKE_FIREWALL_HELPER_PATH)));
+}
+
 TEST_F(FirewallOpeningTest, aHelperThatCannotOpenGivesItsReasonAndLeavesNothing) {
   ::setenv("FAKE_NFT_CHAINS", R"({"nftables": []})", 1);
   std::string error;

@@ -69,6 +69,7 @@ class FirewallOpening final : public FirewallPass {
   std::chrono::milliseconds closeLimit_;
   std::vector<std::string> removalCommands_;
   std::optional<bool> closed_;
+  std::optional<int> exitStatus_;  // the helper's (or pkexec's), once reaped
 };
 
 }  // namespace hostnet
