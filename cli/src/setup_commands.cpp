@@ -154,14 +154,13 @@ struct Runner {
     if (reached != SaveStep::Writing) report.written.push_back("wireless");
     if (result == kSaveNoLink) {
       report.link = false;
-      report.code = Failed(report, kExitNoLink,
-                           "the print server never reported a wireless link", texts::IDS_NO_LINK);
+      SetMessage(report, texts::IDS_NO_LINK);
       // The question that ends the wizard's text has no answer here.
       const auto question = report.message.rfind("\r\n\r\n\r\n");
       if (question != std::string::npos) report.message.resize(question);
-      report.error = "the print server never reported a wireless link: " +
-                     OneLineMessage(report.message);
-      return report.code;
+      return Failed(report, kExitNoLink,
+                    "the print server never reported a wireless link: " +
+                        OneLineMessage(report.message));
     }
     if (result != COMMAND_OK) {
       const std::string failure = reached == SaveStep::Writing
@@ -283,10 +282,12 @@ struct Runner {
       report.then.push_back("the address obtained checked as set-address checks it");
       return;
     }
-    if (!dryRun() && !choice.address && !choice.dhcp &&
+    // Joined but still without an address: only an address given can go on;
+    // keeping DHCP would leave a print server nobody can reach, reported as set up.
+    if (!dryRun() && (request.wireless || request.regionCode) && !choice.address &&
         state.deviceConfig.ipAddress == kNoAddress) {
       report.addressPending = state.addressPending;
-      Failed(report, kExitNoAddress, "the print server has no address to keep; give --address",
+      Failed(report, kExitNoAddress, "the print server has no address yet; give --address",
              state.addressPending ? texts::IDS_ADDRESS_PENDING : texts::IDS_NO_DHCP_SERVER);
       return;
     }

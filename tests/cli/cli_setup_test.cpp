@@ -381,6 +381,23 @@ TEST_F(CliSetupTest, noDhcpServerEndsSetWirelessWithTheAddressPagesMessage) {
   EXPECT_EQ(sim_.requestCount(kId, "9206"), 4);
 }
 
+TEST_F(CliSetupTest, setupWithoutDhcpServerStopsUnlessAnAddressIsGiven) {
+  // Keeping DHCP does not make a print server without an address set up.
+  Add(kId, "Office").faults.noDhcpServer = true;
+  Start();
+  for (const char* dhcp : {"on", "off"}) {
+    SCOPED_TRACE(dhcp);
+    sim_.clearRecords();
+    const CliResult result = Run({"setup", kId, "--region", "Europe", "--ssid", "CafeGuest",
+                                  "--security", "none", "--dhcp", dhcp, "--json"});
+    EXPECT_EQ(result.code, kExitNoAddress) << result.err;
+    const json report = json::parse(result.out);
+    EXPECT_EQ(report["written"], json::array({"wireless"}));
+    EXPECT_EQ(report["messageId"], 132);
+    EXPECT_EQ(Payloads(kId, "9204").size(), 1u);
+  }
+}
+
 TEST_F(CliSetupTest, setupWithoutDhcpServerGoesOnWithTheAddressGiven) {
   Add(kId, "Office").faults.noDhcpServer = true;
   Start();
