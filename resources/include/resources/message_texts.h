@@ -4,9 +4,10 @@
 // that the terminal programs build without Qt.
 #pragma once
 
-// lupdate finds the texts by this marker; without Qt it is the text itself.
+// lupdate finds the texts by this marker; without Qt it is the text itself,
+// defined exactly as Qt defines it so that either may come first.
 #ifndef QT_TRANSLATE_NOOP
-#define QT_TRANSLATE_NOOP(scope, text) text
+#define QT_TRANSLATE_NOOP(scope, x) x
 #endif
 
 namespace texts {
