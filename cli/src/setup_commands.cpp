@@ -209,7 +209,9 @@ struct Runner {
     for (const auto& warning : report.warnings)
       ctx.io.err << kProgram << ": warning: " << SanitizeForTerminal(warning) << '\n';
     if (result == kVerifyOutsidePcNetworks)
-      return Failed(report, kExitOtherNetwork, "not written", texts::IDS_OTHER_SUBNET);
+      return Failed(report, kExitOtherNetwork,
+                    state.deviceConfig.ipAddress + " is outside this PC's networks; not written",
+                    texts::IDS_OTHER_SUBNET);
     if (result == kVerifyAddressUnusable) {
       const bool taken = refused == VerifyCheck::AddressFree;
       return Failed(report, taken ? kExitAddressInUse : kExitOtherNetwork,

@@ -449,6 +449,7 @@ TEST_P(CliAddressChecks, shouldRefuseAsTheVerificationPageDoesAndWriteNothing) {
   const CliResult result = Run({"set-address", kId, "--address", c.address, "--json"});
   EXPECT_EQ(result.code, c.code) << result.err;
   EXPECT_EQ(json::parse(result.out)["messageId"], c.messageId);
+  EXPECT_NE(result.err.find(c.address), std::string::npos) << result.err;
   EXPECT_EQ(sim_.requestCount(kId, "9204"), 0);
 }
 
