@@ -16,15 +16,24 @@ struct Entry {
 };
 
 constexpr Entry kLauncherStrings[] = {
-    {8, "Select this option to set up a printer on the Print Server or to change wireless "
-        "settings."},
-    {9, "Select this option to set up this PC to use a printer on the Print Server.\n"},
-    {10, "Select this option to view the product documentation."},
-    {11, "Select this option to view the Installation Guide for the Print Server."},
-    {12, "Select this option to view the Reference Guide for the Print Server."},
-    {13, "Select this option to install Adobe Acrobat on your PC."},
+    {8, QT_TRANSLATE_NOOP(
+            "LauncherStringTable",
+            "Select this option to set up a printer on the Print Server or to change wireless "
+            "settings.")},
+    {9, QT_TRANSLATE_NOOP(
+            "LauncherStringTable",
+            "Select this option to set up this PC to use a printer on the Print Server.\n")},
+    {10, QT_TRANSLATE_NOOP("LauncherStringTable",
+                           "Select this option to view the product documentation.")},
+    {11,
+     QT_TRANSLATE_NOOP("LauncherStringTable",
+                       "Select this option to view the Installation Guide for the Print Server.")},
+    {12, QT_TRANSLATE_NOOP("LauncherStringTable",
+                           "Select this option to view the Reference Guide for the Print Server.")},
+    {13, QT_TRANSLATE_NOOP("LauncherStringTable",
+                           "Select this option to install Adobe Acrobat on your PC.")},
     {14, " "},
-    {15, "Exit this Installation Assistant program."},
+    {15, QT_TRANSLATE_NOOP("LauncherStringTable", "Exit this Installation Assistant program.")},
 };
 
 template <std::size_t N>

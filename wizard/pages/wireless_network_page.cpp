@@ -16,7 +16,7 @@
 
 #include "wizard/device_text.h"
 #include "wizard/property_sheet.h"
-#include "setup/survey_work.h"
+#include "wizard/survey_work.h"
 
 namespace {
 constexpr int IDC_NETWORKS = 1006;
@@ -47,7 +47,7 @@ QString SecurityText(int mode) {
     case kSecurityWpaPsk:
       return QStringLiteral("WPA-PSK");
     default:
-      return QStringLiteral("None");
+      return WirelessNetworkPage::tr("None");
   }
 }
 

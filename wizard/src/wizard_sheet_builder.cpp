@@ -1,5 +1,6 @@
 #include "wizard/wizard_sheet_builder.h"
 
+#include <QCoreApplication>
 #include <resources/dialog_templates.h>
 #include <resources/string_table.h>
 
@@ -31,7 +32,8 @@ void AddPage(CPropertySheetEx2& sheet, int dialogId, WizardContext context) {
 }  // namespace
 
 std::unique_ptr<CPropertySheetEx2> BuildWizardSheet(WizardContext context) {
-  auto sheet = std::make_unique<CPropertySheetEx2>(QString::fromUtf8(kWizardSheetCaption));
+  auto sheet = std::make_unique<CPropertySheetEx2>(
+      QCoreApplication::translate("StringTable", kWizardSheetCaption));
   AddPage<WelcomePage>(*sheet, kDialogWelcome, context);
   AddPage<SetupOptionPage>(*sheet, kDialogSetupOption, context);
   AddPage<DetectionPage>(*sheet, kDialogDetect, context);

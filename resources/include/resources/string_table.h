@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // Wizard messages 114 to 136. IDs without a text (117, 119, 121-125 and any
 // outside the table) give an empty string, as LoadString does.
@@ -25,5 +26,6 @@ QString LauncherDescriptionForControl(int controlId);
 
 // Captions used by both programs.
 inline constexpr const char* kWizardCaption = "Wireless USB Print Server";
-inline constexpr const char* kWizardSheetCaption = "Wireless USB Printer Server";
+inline constexpr const char* kWizardSheetCaption =
+    QT_TRANSLATE_NOOP("StringTable", "Wireless USB Printer Server");
 inline constexpr const char* kLauncherCaption = "Orvane Print Server";

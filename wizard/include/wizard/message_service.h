@@ -2,11 +2,13 @@
 // (appkit/message_service.h); the wizard adds its captions.
 #pragma once
 
+#include <QtGlobal>
 #include <appkit/message_service.h>
 
 // The caption of the pages' messages, and the application's title used by the
 // input-error messages (AfxMessageBox style).
-inline constexpr const char* kMessageCaption = "Wireless USB Print Server";
+inline constexpr const char* kMessageCaption =
+    QT_TRANSLATE_NOOP("StringTable", "Wireless USB Print Server");
 inline constexpr const char* kApplicationTitle = "Skyvale";
 
 // A message box (caption kMessageCaption) with the given text, icon and buttons.
