@@ -404,7 +404,7 @@ int RunRequests(Context& ctx, std::vector<ServerRequest>& requests, int usageCod
   // One search finds them all; a single one named by identifier or MAC
   // address ends it early.
   std::vector<ServerInfo> servers;
-  const std::string_view query = requests.size() == 1 ? requests.front().server : "";
+  const std::string query = requests.size() == 1 ? requests.front().server : std::string();
   if (const int code = Discover(ctx, servers, query); code != kExitOk) return code;
 
   Runner runner{ctx, Host(ctx.io), ctx.options.setup};
