@@ -16,7 +16,7 @@
 
 #include "wizard/device_text.h"
 #include "wizard/property_sheet.h"
-#include "wizard/survey_work.h"
+#include "setup/survey_work.h"
 
 namespace {
 constexpr int IDC_NETWORKS = 1006;
