@@ -1,15 +1,27 @@
 #include "appkit/single_instance.h"
 
-#include <QDataStream>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 #include <QDebug>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QWidget>
 #include <QtEndian>
 
+// The socket is a plain Unix stream socket (as a QLocalServer's is), kept
+// here so the programs need no network module for it.
 
 namespace {
 
@@ -19,12 +31,80 @@ QByteArray Encode(quint32 value) {
   return bytes;
 }
 
-bool ReadValue(QLocalSocket& socket, quint32& value, std::chrono::milliseconds timeout) {
-  while (socket.bytesAvailable() < 4) {
-    if (!socket.waitForReadyRead(static_cast<int>(timeout.count()))) return false;
+// Where a name lives: an absolute name as it is, any other in the temporary
+// folder (where a QLocalServer would put it too).
+QByteArray SocketPath(const QString& name) {
+  const QString path = QDir::isAbsolutePath(name) ? name : QDir(QDir::tempPath()).filePath(name);
+  return QFile::encodeName(path);
+}
+
+bool FillAddress(const QByteArray& path, sockaddr_un& address) {
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  if (path.isEmpty() || static_cast<std::size_t>(path.size()) >= sizeof address.sun_path)
+    return false;
+  std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+  return true;
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  QByteArray bytes = socket.read(4);
-  value = qFromLittleEndian<quint32>(bytes.constData());
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+enum class Connect { Connected, Nobody, NoAnswer };
+
+// Connects to the listener under `path`. Nobody: no socket there, or one that
+// nobody listens on any more (left by a copy that crashed).
+Connect ConnectTo(const QByteArray& path, Fd& socket, std::chrono::milliseconds timeout) {
+  sockaddr_un address;
+  if (!FillAddress(path, address)) return Connect::Nobody;
+  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (fd.get() < 0) return Connect::Nobody;
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (errno != EINPROGRESS && errno != EAGAIN) return Connect::Nobody;
+    // A listener whose queue is full: it lives but does not take connections.
+    pollfd p{fd.get(), POLLOUT, 0};
+    if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return Connect::NoAnswer;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+      return error == EAGAIN ? Connect::NoAnswer : Connect::Nobody;
+  }
+  socket.reset(fd.release());
+  return Connect::Connected;
+}
+
+bool SendValue(int fd, quint32 value) {
+  const QByteArray bytes = Encode(value);
+  return ::send(fd, bytes.constData(), 4, MSG_NOSIGNAL) == 4;
+}
+
+bool ReadValue(int fd, quint32& value, std::chrono::milliseconds timeout) {
+  char bytes[4];
+  std::size_t have = 0;
+  while (have < sizeof bytes) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return false;
+    const ssize_t n = ::recv(fd, bytes + have, sizeof bytes - have, 0);
+    if (n <= 0) return false;
+    have += static_cast<std::size_t>(n);
+  }
+  value = qFromLittleEndian<quint32>(bytes);
   return true;
 }
 
@@ -42,45 +122,47 @@ QString LockErrorText(QLockFile::LockError error) {
 
 QString InstanceSocketName(const QString& mutexName) {
   QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (dir.isEmpty()) return mutexName;  // QLocalServer's own folder
+  if (dir.isEmpty()) return mutexName;  // the temporary folder, see SocketPath
   return QDir(dir).filePath(mutexName);
 }
 
 OtherInstance ActivateRunningInstance(const QString& serverName, quint32 identifyMessage,
                                       std::chrono::milliseconds timeout) {
-  QLocalSocket socket;
-  socket.connectToServer(serverName);
-  if (!socket.waitForConnected(static_cast<int>(timeout.count()))) {
-    return socket.error() == QLocalSocket::SocketTimeoutError ? OtherInstance::NotAnswering
-                                                               : OtherInstance::None;
+  Fd socket;
+  switch (ConnectTo(SocketPath(serverName), socket, timeout)) {
+    case Connect::Nobody: return OtherInstance::None;
+    case Connect::NoAnswer: return OtherInstance::NotAnswering;
+    case Connect::Connected: break;
   }
-  socket.write(Encode(identifyMessage));
-  socket.flush();
   quint32 answer = 0;
-  if (!ReadValue(socket, answer, timeout) || answer != identifyMessage)
+  if (!SendValue(socket.get(), identifyMessage) || !ReadValue(socket.get(), answer, timeout) ||
+      answer != identifyMessage)
     return OtherInstance::NotAnswering;
-  socket.write(Encode(kActivateRequest));
-  socket.flush();
-  socket.waitForBytesWritten(static_cast<int>(timeout.count()));
-  socket.disconnectFromServer();
+  SendValue(socket.get(), kActivateRequest);
   return OtherInstance::Activated;
 }
 
 SingleInstanceServer::SingleInstanceServer(QString serverName, quint32 identifyMessage,
                                            QObject* parent)
-    : QObject(parent),
-      name_(std::move(serverName)),
-      identifyMessage_(identifyMessage),
-      server_(new QLocalServer(this)) {
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  connect(server_, &QLocalServer::newConnection, this, &SingleInstanceServer::OnNewConnection);
-}
+    : QObject(parent), name_(std::move(serverName)), identifyMessage_(identifyMessage) {}
 
-SingleInstanceServer::~SingleInstanceServer() { server_->close(); }  // the lock goes with lock_
+SingleInstanceServer::~SingleInstanceServer() { Close(); }  // the lock goes with lock_
+
+void SingleInstanceServer::Close() {
+  for (auto& [fd, client] : clients_) {
+    delete client.notifier;
+    ::close(fd);
+  }
+  clients_.clear();
+  if (listener_ < 0) return;
+  delete std::exchange(listenerNotifier_, nullptr);
+  ::close(std::exchange(listener_, -1));
+  ::unlink(SocketPath(name_).constData());
+}
 
 bool SingleInstanceServer::Listen() {
   problem_.clear();
-  if (server_->isListening()) return true;
+  if (Listening()) return true;
   // The lock plays the named mutex: of two copies started at the same moment
   // only one gets it, so the other cannot remove the first one's socket
   // between its check and its listen. A lock left by a copy that crashed is
@@ -90,19 +172,49 @@ bool SingleInstanceServer::Listen() {
     lock_->setStaleLockTime(0);
   }
   if (!lock_->isLocked() && !TakeLock()) return false;
-  // Ask as well: with access options set, listening would silently replace the
-  // socket of a live copy instead of failing. A live copy accepts the
-  // connection; a socket left by one that crashed does not.
+  // Ask as well: listening replaces the socket file, so a live copy's socket
+  // would silently stop being found. A live copy accepts the connection; a
+  // socket left by one that crashed does not.
   if (PeerAnswers()) {
     if (lock_->isLocked()) lock_->unlock();
     return false;
   }
-  QLocalServer::removeServer(name_);
-  if (server_->listen(name_)) return true;
+  QString why;
+  if (StartListening(why)) return true;
   // Nobody else runs; only the listener could not be set up. The program starts
   // all the same (keeping the lock, if it has it, so a second start still
   // ends), and says why a second start will not find it.
-  NoteProblem(QStringLiteral("cannot listen on %1: %2").arg(name_, server_->errorString()));
+  NoteProblem(QStringLiteral("cannot listen on %1: %2").arg(name_, why));
+  return true;
+}
+
+bool SingleInstanceServer::StartListening(QString& why) {
+  const QByteArray path = SocketPath(name_);
+  sockaddr_un address;
+  if (!FillAddress(path, address)) {
+    why = QStringLiteral("the name is too long for a socket");
+    return false;
+  }
+  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  struct stat existing {};
+  // Only a socket left behind is removed; a file or folder of someone else's stays.
+  if (::lstat(path.constData(), &existing) == 0 && S_ISSOCK(existing.st_mode))
+    ::unlink(path.constData());
+  // Only this user may connect: the socket is made with no access for others.
+  const mode_t mask = ::umask(0077);
+  const bool bound =
+      fd.get() >= 0 &&
+      ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const int bindError = errno;
+  ::umask(mask);
+  if (!bound || ::listen(fd.get(), 8) != 0) {
+    why = QString::fromLocal8Bit(std::strerror(bound ? errno : bindError));
+    return false;
+  }
+  listener_ = fd.release();
+  listenerNotifier_ = new QSocketNotifier(listener_, QSocketNotifier::Read, this);
+  connect(listenerNotifier_, &QSocketNotifier::activated, this,
+          &SingleInstanceServer::OnNewConnection);
   return true;
 }
 
@@ -126,9 +238,8 @@ bool SingleInstanceServer::TakeLock() {
 }
 
 bool SingleInstanceServer::PeerAnswers() const {
-  QLocalSocket probe;
-  probe.connectToServer(name_);
-  return probe.waitForConnected(static_cast<int>(kIdentifyTimeout.count()));
+  Fd probe;
+  return ConnectTo(SocketPath(name_), probe, kIdentifyTimeout) != Connect::Nobody;
 }
 
 void SingleInstanceServer::NoteProblem(const QString& problem) {
@@ -138,7 +249,7 @@ void SingleInstanceServer::NoteProblem(const QString& problem) {
                        << "- starting anyway; a second start will not find this one";
 }
 
-bool SingleInstanceServer::Listening() const { return server_->isListening(); }
+bool SingleInstanceServer::Listening() const { return listener_ >= 0; }
 
 void SingleInstanceServer::SetWindow(QWidget* window, std::function<int()> identify) {
   window_ = window;
@@ -146,27 +257,49 @@ void SingleInstanceServer::SetWindow(QWidget* window, std::function<int()> ident
 }
 
 void SingleInstanceServer::OnNewConnection() {
-  while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
+  for (;;) {
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    clients_[fd] = Client{fd, notifier, {}};
+    connect(notifier, &QSocketNotifier::activated, this, [this, fd] { OnReadyRead(fd); });
   }
 }
 
-void SingleInstanceServer::OnReadyRead(QLocalSocket* socket) {
-  while (socket->bytesAvailable() >= 4) {
-    QByteArray bytes = socket->read(4);
-    const quint32 request = qFromLittleEndian<quint32>(bytes.constData());
+void SingleInstanceServer::Drop(int fd) {
+  const auto it = clients_.find(fd);
+  if (it == clients_.end()) return;
+  it->second.notifier->setEnabled(false);
+  it->second.notifier->deleteLater();
+  ::close(fd);
+  clients_.erase(it);
+}
+
+void SingleInstanceServer::OnReadyRead(int fd) {
+  const auto it = clients_.find(fd);
+  if (it == clients_.end()) return;
+  char buffer[64];
+  const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+    Drop(fd);  // the second start is done (or gone)
+    return;
+  }
+  if (n < 0) return;
+  QByteArray& pending = it->second.pending;
+  pending.append(buffer, static_cast<qsizetype>(n));
+  while (pending.size() >= 4) {
+    const quint32 request = qFromLittleEndian<quint32>(pending.constData());
+    pending.remove(0, 4);
     if (request == identifyMessage_) {
       const int answer = (window_ && identify_) ? identify_() : 0;
-      socket->write(Encode(static_cast<quint32>(answer)));
-      socket->flush();
+      SendValue(fd, static_cast<quint32>(answer));
     } else if (request == kActivateRequest) {
       if (window_) {
         BringToFront(window_);
         emit activated();
       }
     } else {
-      socket->disconnectFromServer();  // not one of ours
+      Drop(fd);  // not one of ours
       return;
     }
   }

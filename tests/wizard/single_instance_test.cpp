@@ -159,6 +159,23 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + "/inside")); }}),
     [](const testing::TestParamInfo<UnusableCase>& info) { return std::string(info.param.name); });
 
+TEST_F(SingleInstance, shouldLeaveAFileInTheSocketsPlaceAsItIs) {
+  // Only a socket left behind is taken over; anything else there is not ours.
+  QFile file(name);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("kept");
+  file.close();
+  InstanceServer first(name);
+  EXPECT_TRUE(first.Listen());
+  EXPECT_FALSE(first.Listening());
+  EXPECT_FALSE(first.SetupProblem().isEmpty());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("kept"));
+  file.close();
+  QFile::remove(name);
+  QFile::remove(name + QStringLiteral(".lock"));
+}
+
 TEST_F(SingleInstance, shouldKeepTheLockWhenOnlyTheListenerFailsSoASecondStartStillEnds) {
   QTemporaryDir dir;
   const QString longName = dir.path() + QLatin1Char('/') + QString(120, QLatin1Char('n'));

@@ -10,15 +10,16 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-class QLocalServer;
-class QLocalSocket;
 class QLockFile;
+class QSocketNotifier;
 class QWidget;
 
 // A second instance asks the running one to come forward (after it identified
@@ -71,8 +72,18 @@ class SingleInstanceServer : public QObject {
   void activated();
 
  private:
+  // One connected second start: its notifier and the bytes of a request not
+  // yet complete.
+  struct Client {
+    int fd;
+    QSocketNotifier* notifier;
+    QByteArray pending;
+  };
   void OnNewConnection();
-  void OnReadyRead(QLocalSocket* socket);
+  void OnReadyRead(int fd);
+  void Drop(int fd);
+  bool StartListening(QString& why);
+  void Close();
   // Takes the instance lock; false when another copy holds it. Goes on
   // (true, lock not held, problem noted) when no lock can be made.
   bool TakeLock();
@@ -82,7 +93,9 @@ class SingleInstanceServer : public QObject {
   QString name_;
   quint32 identifyMessage_;
   QString problem_;
-  QLocalServer* server_ = nullptr;
+  int listener_ = -1;
+  QSocketNotifier* listenerNotifier_ = nullptr;
+  std::map<int, Client> clients_;
   std::unique_ptr<QLockFile> lock_;  // held while this copy is the running one
   QPointer<QWidget> window_;
   std::function<int()> identify_;
