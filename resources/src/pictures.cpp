@@ -1,12 +1,13 @@
 // Pictures rendered from the SVG sources in the Qt resource system.
 #include "resources/pictures.h"
 
+#include "resources/svg_picture.h"
+
 #include <QCoreApplication>
-#include <QFile>
-#include <QPainter>
+#include <QResource>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -35,16 +36,20 @@ QSize Lookup(const PictureSize (&table)[N], int id) {
   return QSize();
 }
 
-QImage Render(const QString& path, const QSize& size) {
-  if (size.isEmpty()) return QImage();
-  QSvgRenderer renderer(path);
-  if (!renderer.isValid()) return QImage();
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+QImage Render(const QString& path, const QSize& size) { return RenderSvgPicture(path, size); }
+
+// A banner the build drew ahead at exactly this size, or a null image. The
+// build keeps its pixels as they lie in a 32-bit premultiplied ARGB image.
+QImage PrerenderedBanner(int id, const QSize& pixels) {
+  const QResource drawn(QStringLiteral(":/skyvale/prerendered/%1-%2x%3.argb")
+                            .arg(id)
+                            .arg(pixels.width())
+                            .arg(pixels.height()));
+  if (!drawn.isValid()) return QImage();
+  const QByteArray bytes = drawn.uncompressedData();
+  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull() || bytes.size() != image.sizeInBytes()) return QImage();
+  std::memcpy(image.bits(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
   return image;
 }
 
@@ -86,7 +91,9 @@ QPixmap BannerBitmap(const ScreenResolution& screen) {
   // logical pixels of any other, so it is rendered sharp at the ratio.
   QSize pixels = WizardBitmapSize(id);
   if (id == kBitmapBannerSmall) pixels = (QSizeF(pixels) * ratio).toSize();
-  const QImage image = Render(QStringLiteral(":/skyvale/pictures/%1.svg").arg(id), pixels);
+  // The usual sizes were drawn by the build; others are drawn now.
+  QImage image = PrerenderedBanner(id, pixels);
+  if (image.isNull()) image = Render(QStringLiteral(":/skyvale/pictures/%1.svg").arg(id), pixels);
   if (image.isNull()) return QPixmap();
   QPixmap pixmap = QPixmap::fromImage(image);
   pixmap.setDevicePixelRatio(ratio);

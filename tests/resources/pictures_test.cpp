@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSet>
 
 #include <resources/pictures.h>
+#include <resources/svg_picture.h>
 
 namespace {
 
@@ -82,6 +85,28 @@ TEST(Pictures, bannerIsRenderedForTheDevicePixels) {
     EXPECT_DOUBLE_EQ(banner.devicePixelRatio(), c.screen.devicePixelRatio);
     EXPECT_NEAR(banner.deviceIndependentSize().width(), c.logical.width(), 0.01);
     EXPECT_NEAR(banner.deviceIndependentSize().height(), c.logical.height(), 0.01);
+  }
+}
+
+TEST(Pictures, bannersDrawnByTheBuildAreTheSvgDrawnNow) {
+  // A start shows a banner the build drew; it must be the very picture the
+  // SVG gives, at each size drawn ahead.
+  const struct {
+    ScreenResolution screen;
+    int id;
+    const char* drawnAhead;
+  } cases[] = {{{96, 96, 1}, 132, ":/skyvale/prerendered/132-650x58.argb"},
+               {{96, 96, 2}, 132, ":/skyvale/prerendered/132-1300x116.argb"},
+               {{120, 120, 1}, 131, ":/skyvale/prerendered/131-866x60.argb"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drawnAhead);
+    EXPECT_TRUE(QFile::exists(QString::fromLatin1(c.drawnAhead)));
+    const QImage shown = BannerBitmap(c.screen).toImage().convertToFormat(
+        QImage::Format_ARGB32_Premultiplied);
+    const QImage now =
+        RenderSvgPicture(QStringLiteral(":/skyvale/pictures/%1.svg").arg(c.id), shown.size());
+    ASSERT_FALSE(now.isNull());
+    EXPECT_TRUE(shown == now);
   }
 }
 
