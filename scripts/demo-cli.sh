@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Shows skyvale-cli at work without a print server and without a display:
-# starts the test print server qvr4210-sim with its two demo print servers on
+# starts the test print server qvr4210-sim with its three demo print servers on
 # 127.0.0.1 (a free port of its choosing), runs discover, show, survey and
 # printers against it, sets one of them up from start to end (region,
 # wireless network, name), and stops it again however the script ends.
@@ -60,7 +60,7 @@ if [ -z "$port" ]; then
   echo "demo-cli: qvr4210-sim did not report its port" >&2
   exit 1
 fi
-echo "Test print server qvr4210-sim with two demo print servers on 127.0.0.1:$port" \
+echo "Test print server qvr4210-sim with three demo print servers on 127.0.0.1:$port" \
   "(timing scale $scale)."
 
 export SKYVALE_PSI_PORT="$port"
