@@ -124,12 +124,12 @@ class HostileServerTest : public ::testing::Test {
 
   // skyvale-cli in this process, pointed at the server. It starts and stops
   // the library itself; the library is started again for the test after it.
-  CliResult Cli(std::vector<std::string> args) {
+  CliResult Cli(std::vector<std::string> args, double timingScale = kScale) {
     PSICleanup();
     for (const std::string& option :
          {std::string("--port"), std::to_string(sim_.port()), std::string("--broadcast"),
           std::string("127.0.0.1"), std::string("--local-address"), std::string("127.0.0.1"),
-          std::string("--timing-scale"), std::to_string(kScale)}) {
+          std::string("--timing-scale"), std::to_string(timingScale)}) {
       args.push_back(option);
     }
     std::vector<const char*> argv = {"skyvale-cli"};
@@ -461,14 +461,19 @@ TEST_F(HostileServerTest, ASearchThatNobodyAnswersEndsTwelveSecondsLater) {
   auto silent = qvrsim::DeviceSetup::make(kId, "Office");
   silent.faults.silentDiscovery = true;
   ASSERT_NO_FATAL_FAILURE(Start({silent}));
+  // The whole command is timed, start and end of the library included, so
+  // the search is slowed to 3 s: 5 % of it then leaves room for that work,
+  // even under a sanitizer, and still tells 12 s from 13 s (one more repeat).
+  constexpr double kSearchScale = 0.25;
+  const auto search = std::chrono::duration_cast<Clock::duration>(12000ms * kSearchScale);
   const auto start = Clock::now();
-  const CliResult cli = Cli({"show", kId});
+  const CliResult cli = Cli({"show", kId}, kSearchScale);
   const auto elapsed = Clock::now() - start;
   EXPECT_EQ(cli.code, cli::kExitNotFound);
   EXPECT_EQ(cli.err,
             "skyvale-cli: no print server 'GP1A2B3C' answered the search (none answered)\n");
-  EXPECT_GE(elapsed, Scaled(12000ms));
-  EXPECT_LT(elapsed, Scaled(12000ms) * 1.05);
+  EXPECT_GE(elapsed, search);
+  EXPECT_LT(elapsed, search * 1.05);
 }
 
 // --- the commands' own pauses -------------------------------------------------
