@@ -88,6 +88,8 @@ std::string SaveLabel(SaveStep step, int attempt) {
   switch (step) {
     case SaveStep::Writing:
       return "Writing the wireless settings...";
+    case SaveStep::Applying:
+      return "Applying the wireless settings...";
     case SaveStep::WaitingForLink:
       return "Waiting for the wireless link (" + std::to_string(attempt) + " of " +
              std::to_string(kLinkQuestions) + ")...";
@@ -163,10 +165,11 @@ struct Runner {
                         OneLineMessage(report.message));
     }
     if (result != COMMAND_OK) {
-      const std::string failure = reached == SaveStep::Writing
-                                      ? "did not take the wireless settings"
-                                      : "stopped answering while its link and address were "
-                                        "waited for";
+      const std::string failure =
+          reached == SaveStep::Writing    ? "did not take the wireless settings"
+          : reached == SaveStep::Applying ? "took the wireless settings but did not apply them"
+                                          : "stopped answering while its link and address were "
+                                            "waited for";
       CommandFailed(report, result, failure, reached == SaveStep::WaitingForAddress);
       SetMessage(report, texts::IDS_NO_ANSWER);
       return report.code;
@@ -194,6 +197,8 @@ struct Runner {
                                 " (no host was asked whether it uses the address)");
     };
     notices.checkFailed = [&refused](VerifyCheck check) { refused = check; };
+    bool taken = false;
+    notices.settingsTaken = [&taken] { taken = true; };
 
     int result = 0;
     {
@@ -226,12 +231,15 @@ struct Runner {
       report.requests.emplace_back(kApplySettingsRequest);
       return kExitOk;
     }
+    if (taken) report.written.push_back("address");
     if (result != COMMAND_OK) {
-      CommandFailed(report, result, "did not take the address settings", false);
+      CommandFailed(report, result,
+                    taken ? "took the address settings but did not apply them"
+                          : "did not take the address settings",
+                    false);
       SetMessage(report, texts::IDS_NO_ANSWER);
       return report.code;
     }
-    report.written.push_back("address");
     report.address = state.deviceConfig.ipAddress;
     return kExitOk;
   }

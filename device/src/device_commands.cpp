@@ -43,11 +43,12 @@ int SendDiscardingReply(const std::string& deviceId, std::string_view request) {
   }
 }
 
-int WriteSettings(const std::string& deviceId, const std::string& request,
-                  std::stop_token stop) {
+int WriteSettings(const std::string& deviceId, const std::string& request, std::stop_token stop,
+                  const SettingsTaken& taken) {
   if (deviceId.empty() || request.empty()) return COMMAND_BAD_ARGUMENT;
   // Any failure of the write itself, an exception included, is reported as -1.
   if (SendDiscardingReply(deviceId, request) != COMMAND_OK) return COMMAND_FAILED;
+  if (taken) taken();
   return ApplyDeviceConfig(deviceId, std::move(stop));
 }
 
@@ -145,11 +146,11 @@ int ReadDeviceConfig(const std::string& deviceId, DeviceConfig& config) {
 }
 
 int WriteWirelessConfig(const std::string& deviceId, const DeviceConfig& config,
-                        std::stop_token stop) {
+                        std::stop_token stop, const SettingsTaken& taken) {
   try {
     if (deviceId.empty()) return COMMAND_BAD_ARGUMENT;
     std::string request = BuildWirelessRequest(config);
-    const int result = WriteSettings(deviceId, request, std::move(stop));
+    const int result = WriteSettings(deviceId, request, std::move(stop), taken);
     std::fill(request.begin(), request.end(), '\0');  // it carries the keys
     return result;
   } catch (...) {
@@ -158,10 +159,10 @@ int WriteWirelessConfig(const std::string& deviceId, const DeviceConfig& config,
 }
 
 int WriteAddressConfig(const std::string& deviceId, const DeviceConfig& config,
-                       std::stop_token stop) {
+                       std::stop_token stop, const SettingsTaken& taken) {
   try {
     if (deviceId.empty()) return COMMAND_BAD_ARGUMENT;
-    return WriteSettings(deviceId, BuildAddressRequest(config), std::move(stop));
+    return WriteSettings(deviceId, BuildAddressRequest(config), std::move(stop), taken);
   } catch (...) {
     return COMMAND_EXCEPTION;
   }

@@ -24,7 +24,9 @@ int SaveWorker(SetupState& state, hostnet::HostNetwork* host, std::stop_token st
   const std::string deviceId = state.selectedDeviceId;
 
   if (observer) observer(SaveStep::Writing, 1);
-  const int written = WriteWirelessConfig(deviceId, state.deviceConfig, stop);
+  const int written = WriteWirelessConfig(deviceId, state.deviceConfig, stop, [&observer] {
+    if (observer) observer(SaveStep::Applying, 1);
+  });
   if (stop.stop_requested()) return kSaveStopped;
   if (written != COMMAND_OK) return written;
 

@@ -73,5 +73,6 @@ int VerifyWorker(SetupState& state, hostnet::HostNetwork& host, const VerifyNoti
   }
   if (stop.stop_requested()) return COMMAND_FAILED;
   state.selectedAddress = state.deviceConfig.ipAddress;
-  return WriteAddressConfig(state.selectedDeviceId, state.deviceConfig, stop);
+  return WriteAddressConfig(state.selectedDeviceId, state.deviceConfig, stop,
+                            notices.settingsTaken);
 }

@@ -329,6 +329,49 @@ TEST_F(CliSetupTest, refusedWriteIsReportedWithNothingWritten) {
   EXPECT_EQ(sim_.setting(kId, "7000"), "");
 }
 
+TEST_F(CliSetupTest, writeTakenButNotAppliedIsReportedAsWritten) {
+  // The print server stores a write, then refuses to apply it: the settings
+  // are on it, and the report must not say that nothing was written.
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string group;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"wireless",
+       {"set-wireless", kId, "--ssid", "CafeGuest", "--security", "none"},
+       "wireless",
+       "skyvale-cli: GP1A2B3C (Office): the print server took the wireless settings but did not "
+       "apply them (already written: wireless settings)\n"},
+      {"address",
+       {"set-address", kId, "--address", "192.168.1.50"},
+       "address",
+       "skyvale-cli: GP1A2B3C (Office): the print server took the address settings but did not "
+       "apply them (already written: address settings)\n"},
+  };
+  auto& device = Add(kId, "Office");
+  device.faults.commands = {"9201"};
+  device.faults.status = 1;
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim_.clearRecords();
+    CliResult result = Run(c.args);
+    EXPECT_EQ(result.code, kExitNoAnswer);
+    EXPECT_EQ(result.err, c.error);
+    EXPECT_EQ(sim_.requestCount(kId, "9204"), 1);
+    EXPECT_GE(sim_.requestCount(kId, "9201"), 1);
+    EXPECT_EQ(sim_.requestCount(kId, "9202"), 0) << "no link is waited for after a failed apply";
+
+    std::vector<std::string> args = c.args;
+    args.emplace_back("--json");
+    result = Run(args);
+    EXPECT_EQ(result.code, kExitNoAnswer);
+    EXPECT_EQ(json::parse(result.out)["written"], json::array({c.group}));
+  }
+}
+
 TEST_F(CliSetupTest, linkThatNeverComesUpIsReportedAfterTheWizardsQuestions) {
   Add(kId, "Office").faults.linkNeverUp = true;
   Start();

@@ -280,8 +280,11 @@ TEST_F(DeviceCommandsTest, shouldNotApplyWhenTheWriteFails) {
   server.faults.silent = true;
   server.faults.commands = {"9204"};
   StartWith({server});
-  EXPECT_EQ(WriteWirelessConfig(kId, HomeNetSettings()), COMMAND_FAILED);
+  int taken = 0;
+  EXPECT_EQ(WriteWirelessConfig(kId, HomeNetSettings(), {}, [&taken] { ++taken; }),
+            COMMAND_FAILED);
   EXPECT_EQ(sim_.requestCount(kId, "9201"), 0);
+  EXPECT_EQ(taken, 0) << "nothing was taken";
 }
 
 TEST_F(DeviceCommandsTest, shouldReturnTheApplyResultWhenOnlyTheApplyFails) {
@@ -289,9 +292,12 @@ TEST_F(DeviceCommandsTest, shouldReturnTheApplyResultWhenOnlyTheApplyFails) {
   server.faults.silent = true;
   server.faults.commands = {"9201"};
   StartWith({server});
-  EXPECT_EQ(WriteWirelessConfig(kId, HomeNetSettings()), COMMAND_FAILED);
+  int taken = 0;
+  EXPECT_EQ(WriteWirelessConfig(kId, HomeNetSettings(), {}, [&taken] { ++taken; }),
+            COMMAND_FAILED);
   EXPECT_GE(sim_.requestCount(kId, "9204"), 1);
   EXPECT_GE(sim_.requestCount(kId, "9201"), 1);
+  EXPECT_EQ(taken, 1) << "the settings were stored before the apply failed";
 }
 
 TEST_F(DeviceCommandsTest, shouldReportAnUndecodableSettingsReply) {

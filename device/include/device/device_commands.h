@@ -11,6 +11,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -78,17 +79,21 @@ int SendDeviceRequest(const std::string& deviceId, std::string_view request, cha
 // -3 an exception was caught.
 int ReadDeviceConfig(const std::string& deviceId, DeviceConfig& config);
 
+// Called once the print server has taken a write, before it is applied: a
+// failure after it leaves the settings stored on the print server, not in use.
+using SettingsTaken = std::function<void()>;
+
 // Writes the wireless settings ("9204:" + BuildWirelessRequest lines), then
 // ApplyDeviceConfig. -2 empty deviceId or a value that cannot travel; -1 the
 // write failed; else the result of ApplyDeviceConfig.
 // The pause of ApplyDeviceConfig ends early when `stop` is requested.
 int WriteWirelessConfig(const std::string& deviceId, const DeviceConfig& config,
-                        std::stop_token stop = {});
+                        std::stop_token stop = {}, const SettingsTaken& taken = {});
 
 // Writes the address settings (BuildAddressRequest), then ApplyDeviceConfig.
 // Results as WriteWirelessConfig.
 int WriteAddressConfig(const std::string& deviceId, const DeviceConfig& config,
-                       std::stop_token stop = {});
+                       std::stop_token stop = {}, const SettingsTaken& taken = {});
 
 // Sends "9201:" and, on success, pauses kApplyPause (scaled) so that the print
 // server has taken the settings into use. -2 empty deviceId; else the result

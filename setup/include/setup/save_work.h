@@ -31,8 +31,10 @@ inline constexpr int kAddressSurveyWaitMs = 8000;
 inline constexpr std::chrono::milliseconds kAddressWait{7000};
 
 // The steps of the save, in their order; `attempt` counts from 1 (the link
-// question or the address pass about to be made, else 1).
-enum class SaveStep { Writing, WaitingForLink, RenewingLeases, WaitingForAddress };
+// question or the address pass about to be made, else 1). Applying begins
+// once the print server has taken the settings: from then on they are
+// stored on it, even when applying them fails.
+enum class SaveStep { Writing, Applying, WaitingForLink, RenewingLeases, WaitingForAddress };
 using SaveObserver = std::function<void(SaveStep step, int attempt)>;
 
 // Writes state.deviceConfig's wireless settings to state.selectedDeviceId

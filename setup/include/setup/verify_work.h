@@ -33,6 +33,9 @@ struct VerifyNotices {
   // Which check refused the address (the codes alone cannot tell a taken
   // address from one outside every network while all adapters use DHCP).
   std::function<void(VerifyCheck)> checkFailed;
+  // The print server took the address settings; they are stored on it even
+  // when applying them fails afterwards.
+  std::function<void()> settingsTaken;
 };
 
 // Reads the PC's adapters into `state.adapterList` and tells whether the
@@ -58,7 +61,8 @@ int VerifyAddress(SetupState& state, hostnet::HostNetwork& host, const VerifyNot
 
 // The whole check and write. With `wirelessSaved`, VerifyAddress; a failure
 // ends the work and nothing is written. Then `selectedAddress` = `ipAddress`
-// and the result of WriteAddressConfig. A stop request between steps gives
+// and the result of WriteAddressConfig, which calls `notices.settingsTaken`
+// once the print server took the settings. A stop request between steps gives
 // -1 and writes nothing more.
 int VerifyWorker(SetupState& state, hostnet::HostNetwork& host, const VerifyNotices& notices,
                  std::stop_token stop);
