@@ -1,6 +1,8 @@
 #include "device/wep_keys.h"
 
+#include <dlfcn.h>
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +11,41 @@
 #include <cstdio>
 
 namespace {
+
+#define SKYVALE_TEXT_OF(x) #x
+#define SKYVALE_TEXT(x) SKYVALE_TEXT_OF(x)
+constexpr const char* kLibcrypto = "libcrypto.so." SKYVALE_TEXT(OPENSSL_SHLIB_VERSION);
+
+// The parts of libcrypto that a WEP-128 passphrase needs. The library is
+// loaded on the first passphrase rather than with the program: only that
+// one step needs it, and loading it costs every start of the wizard and of
+// skyvale-cli about a millisecond. An already loaded libcrypto (a program
+// linked to it) is the one used.
+struct Md5Functions {
+  decltype(&EVP_Digest) digest = nullptr;
+  decltype(&EVP_md5) md5 = nullptr;
+};
+
+// Null when libcrypto or one of its functions cannot be had.
+const Md5Functions* LoadMd5Functions() {
+  static const Md5Functions* const loaded = []() -> const Md5Functions* {
+    void* library = dlopen(kLibcrypto, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static Md5Functions functions;
+    functions.digest = reinterpret_cast<decltype(&EVP_Digest)>(dlsym(library, "EVP_Digest"));
+    functions.md5 = reinterpret_cast<decltype(&EVP_md5)>(dlsym(library, "EVP_md5"));
+    if (!functions.digest || !functions.md5) return nullptr;
+    return &functions;
+  }();
+  return loaded;
+}
+
+// Overwrites passphrase material through volatile writes, which the
+// compiler keeps although the bytes are not read again.
+void Cleanse(unsigned char* bytes, std::size_t count) {
+  volatile unsigned char* p = bytes;
+  while (count-- > 0) *p++ = 0;
+}
 
 std::string ToHex(const unsigned char* bytes, std::size_t count) {
   std::string text;
@@ -57,19 +94,24 @@ bool DeriveWep128Key(std::string_view passphrase, std::string& key) {
   key.clear();
   if (passphrase.empty()) return true;
 
+  const Md5Functions* crypto = LoadMd5Functions();
+  if (crypto == nullptr) return false;
+
   std::array<unsigned char, 64> block{};
   for (std::size_t i = 0; i < block.size(); ++i) {
     block[i] = static_cast<unsigned char>(passphrase[i % passphrase.size()]);
   }
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int digestLength = 0;
-  const int ok = EVP_Digest(block.data(), block.size(), digest.data(), &digestLength,
-                            EVP_md5(), nullptr);
+  const EVP_MD* md5 = crypto->md5();
+  const int ok = md5 == nullptr ? 0
+                                : crypto->digest(block.data(), block.size(), digest.data(),
+                                                 &digestLength, md5, nullptr);
   // The block is passphrase material; clear it before it goes out of scope.
-  OPENSSL_cleanse(block.data(), block.size());
+  Cleanse(block.data(), block.size());
   if (ok != 1 || digestLength < 13) return false;
   key = BlankAllZeroKey(ToHex(digest.data(), 13));
-  OPENSSL_cleanse(digest.data(), digest.size());
+  Cleanse(digest.data(), digest.size());
   return true;
 }
 

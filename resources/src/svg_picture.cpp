@@ -1,17 +1,16 @@
 #include "resources/svg_picture.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QImageReader>
 
 QImage RenderSvgPicture(const QString& path, const QSize& size) {
   if (size.isEmpty()) return QImage();
-  QSvgRenderer renderer(path);
-  if (!renderer.isValid()) return QImage();
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-  return image;
+  // Qt's SVG image plugin draws the picture with QSvgRenderer, antialiased,
+  // onto a transparent image of the asked size. Reading through the plugin
+  // rather than linking QtSvg keeps that library out of every start: it is
+  // loaded with the first picture drawn, which the start-up banner is not.
+  QImageReader reader(path, "svg");
+  reader.setScaledSize(size);
+  QImage image = reader.read();
+  if (image.isNull() || image.size() != size) return QImage();
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }

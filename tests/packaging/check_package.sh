@@ -61,10 +61,11 @@ while IFS= read -r line; do
 done <<<"$description"
 
 # Dependencies come from dpkg-shlibdeps: every program needs the C and C++
-# run-time libraries, the Qt programs Qt's widgets.
+# run-time libraries, the Qt programs Qt's widgets. libcrypto, opened at run
+# time for WEP-128 passphrases, is named by the build.
 depends=$(field Depends)
 depended=" $(printf '%s\n' "$depends" | tr ',' '\n' | awk '{print $1}' | tr '\n' ' ')"
-needed=(libc6 libstdc++6)
+needed=(libc6 libstdc++6 libssl3)
 [ "$with_wizard" = 1 ] && needed+=(libqt6widgets6 libqt6svg6)
 for package in "${needed[@]}"; do
   [[ "$depended" == *" $package "* ]] || fail "Depends lacks $package: $depends"
