@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-svg-dev libgl-dev qt6-tools-dev qt6-l10n-tools
+  qt6-base-dev qt6-svg-dev libgl-dev libfontconfig-dev qt6-tools-dev qt6-l10n-tools
   nlohmann-json3-dev libcli11-dev libssl-dev
   iproute2 nftables xvfb xauth fonts-dejavu-core
   dpkg-dev file desktop-file-utils appstream man-db
