@@ -3,12 +3,16 @@
 // started the same way (goal: at most 1.2 times its time and its peak
 // memory). Each process is started and waited for; time is wall-clock from
 // the start to its end, memory the peak resident set the kernel reports.
+// The two are started in turn, after one unmeasured start of each (so both
+// find their libraries in the page cache), and each time is the median of its
+// runs: a start takes some 20 ms, and one stalled start moves a mean a lot.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -47,11 +51,21 @@ Run Measure(const std::vector<std::string>& args) {
   return run;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 void BM_StartToFirstPage(benchmark::State& state) {
   const std::vector<std::string> skyvale{SKYVALE_PATH, "--simulate", "--quit-after-first-page"};
   const std::vector<std::string> peer{EMPTY_WIZARD_PATH};
-  double ours = 0, theirs = 0, oursMiB = 0, theirsMiB = 0;
-  int runs = 0;
+  if (!Measure(skyvale).ok || !Measure(peer).ok) {
+    state.SkipWithError("a program did not start and end cleanly");
+    return;
+  }
+  std::vector<double> ours, theirs;
+  double oursMiB = 0, theirsMiB = 0;
   for (auto _ : state) {
     const Run a = Measure(skyvale);
     const Run b = Measure(peer);
@@ -59,20 +73,20 @@ void BM_StartToFirstPage(benchmark::State& state) {
       state.SkipWithError("a program did not start and end cleanly");
       return;
     }
-    ours += a.seconds;
-    theirs += b.seconds;
+    ours.push_back(a.seconds);
+    theirs.push_back(b.seconds);
     oursMiB = std::max(oursMiB, a.peakMiB);
     theirsMiB = std::max(theirsMiB, b.peakMiB);
-    ++runs;
   }
-  state.counters["skyvale_ms"] = 1000 * ours / runs;
-  state.counters["qwizard_ms"] = 1000 * theirs / runs;
-  state.counters["time_ratio"] = ours / theirs;
+  const double oursMedian = Median(ours), theirsMedian = Median(theirs);
+  state.counters["skyvale_ms"] = 1000 * oursMedian;
+  state.counters["qwizard_ms"] = 1000 * theirsMedian;
+  state.counters["time_ratio"] = oursMedian / theirsMedian;
   state.counters["skyvale_MiB"] = oursMiB;
   state.counters["qwizard_MiB"] = theirsMiB;
   state.counters["rss_ratio"] = oursMiB / theirsMiB;
 }
-BENCHMARK(BM_StartToFirstPage)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstPage)->Iterations(21)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
