@@ -63,6 +63,29 @@ void SendRest(QWidget* widget) {
   QCoreApplication::sendEvent(widget, &rest);
 }
 
+// The parts of this platform that both the menu and its pictures use: no
+// registry or installer command lines here, real files, a pause that stops.
+struct LocalParts {
+  NoRegistry registry;
+  hostnet::LocalFileProbe files;
+  NoCommandLines commands;
+  launcher::StoppablePause pause;
+  explicit LocalParts(double timingScale = 1.0) : pause(timingScale) {}
+};
+
+LauncherServices ServicesOver(MessageService& messages, appkit::ProgramStarter& programs,
+                              launcher::DocumentOpener& documents, LocalParts& local) {
+  LauncherServices services;
+  services.messages = &messages;
+  services.programs = &programs;
+  services.documents = &documents;
+  services.registry = &local.registry;
+  services.files = &local.files;
+  services.commands = &local.commands;
+  services.pause = &local.pause;
+  return services;
+}
+
 }  // namespace
 
 bool ParseLauncherOptions(const QStringList& arguments, LauncherOptions& options, QString* error) {
@@ -124,19 +147,9 @@ int LauncherApp::InitInstance(const LauncherOptions& options) {
   QProcessStarter programs;
   const double scale = hostnet::TimingScaleFromEnvironment();
   launcher::DesktopDocumentOpener documents(scale);
-  NoRegistry registry;
-  hostnet::LocalFileProbe files;
-  NoCommandLines commands;
-  launcher::StoppablePause pause(scale);
+  LocalParts local(scale);
 
-  LauncherServices services;
-  services.messages = &messages;
-  services.programs = &programs;
-  services.documents = &documents;
-  services.registry = &registry;
-  services.files = &files;
-  services.commands = &commands;
-  services.pause = &pause;
+  LauncherServices services = ServicesOver(messages, programs, documents, local);
   services.osVersionCode = 0;  // neither Windows 95/98/ME nor Vista: the XP column
   services.installedMode = options.installedMode;
   services.launcherFolder = launcher::FolderOf(applicationFilePath().toStdString());
@@ -161,18 +174,8 @@ QStringList RenderLauncher(const QString& dir, QString* error) {
   struct NoDocuments final : launcher::DocumentOpener {
     int Open(const std::string&) override { return 2; }
   } documents;
-  NoRegistry registry;
-  hostnet::LocalFileProbe files;
-  NoCommandLines commands;
-  launcher::StoppablePause pause;
-  LauncherServices services;
-  services.messages = &messages;
-  services.programs = &programs;
-  services.documents = &documents;
-  services.registry = &registry;
-  services.files = &files;
-  services.commands = &commands;
-  services.pause = &pause;
+  LocalParts local;
+  const LauncherServices services = ServicesOver(messages, programs, documents, local);
 
   LauncherDialog dialog(services);
   dialog.show();

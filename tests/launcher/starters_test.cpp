@@ -4,26 +4,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <appkit/qprocess_starter.h>
 
 #include "launcher/document_opener.h"
+#include "scratch_folder.h"
 
 namespace {
 
-class Starters : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-  std::string Path(const QString& name) const { return dir.filePath(name).toStdString(); }
-  void WriteFile(const QString& name, const QByteArray& content, QFile::Permissions perms) {
-    QFile f(dir.filePath(name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-    f.close();
-    ASSERT_TRUE(f.setPermissions(perms));
-  }
-  QTemporaryDir dir;
-};
+using Starters = ScratchFolderTest;
 
 constexpr QFile::Permissions kReadWrite = QFile::ReadOwner | QFile::WriteOwner;
 constexpr QFile::Permissions kRunnable = kReadWrite | QFile::ExeOwner;

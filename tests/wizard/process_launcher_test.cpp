@@ -2,24 +2,14 @@
 // depend on, and the argument the tool gets.
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
+#include "scratch_folder.h"
 #include "wizard_fixture.h"
 
 namespace {
 
-class ProcessStarter : public ::testing::Test {
+class ProcessStarter : public ScratchFolderTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-  std::string Path(const QString& name) const { return dir.filePath(name).toStdString(); }
-  void WriteFile(const QString& name, const QByteArray& content, QFile::Permissions perms) {
-    QFile f(dir.filePath(name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-    f.close();
-    ASSERT_TRUE(f.setPermissions(perms));
-  }
-  QTemporaryDir dir;
   QProcessStarter starter;
 };
 
