@@ -4,6 +4,7 @@
 #include <resources/dialog_templates.h>
 #include <resources/string_table.h>
 
+#include "pages/detection_page.h"
 #include "wizard_fixture.h"
 
 namespace {
@@ -279,8 +280,11 @@ TEST_F(FirewallTest, shouldEndWithMessage118WhenNothingIsOpened) {
     ASSERT_EQ(shown.size(), c.icons.size()) << c.name;
     for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].icon, c.icons[i]) << c.name;
     EXPECT_EQ(shown.back().text, LoadResourceString(118)) << c.name;
-    if (c.opens == false)
-      EXPECT_EQ(shown[1].text, "The firewall (firewalld) could not be opened: administrator rights were not granted.");
+    if (!c.opens) {
+      EXPECT_EQ(shown[1].text,
+                "The firewall (firewalld) could not be opened: administrator rights were not "
+                "granted.");
+    }
     EXPECT_EQ(host.CallCount("ActiveFirewall"), 1) << c.name;
     EXPECT_EQ(host.CallCount("LetRepliesIn"), c.openings) << c.name;
     EXPECT_FALSE(host.FirewallOpen()) << c.name;
@@ -300,6 +304,41 @@ class ServerListPageTest : public WizardFixture {
     EXPECT_TRUE(refresh->isEnabled());
   }
 };
+
+TEST_F(ServerListPageTest, refreshBehindAFirewallAsksOnceAndSearchesAgain) {
+  // The print server is there, but the (fake) firewall drops its replies
+  // until it is opened.
+  AddServers(1);
+  qvrsim::Faults silent;
+  silent.silentDiscovery = true;
+  sim.setFaults("GP000001", silent);
+  host.SetFirewall(hostnet::FirewallKind::Firewalld, true, {},
+                   [this] { sim.setFaults("GP000001", {}); });
+  OpenAt(kIndexServerList);
+  messages.QueueAnswer(MessageAnswer::Yes);
+  Refresh();
+  ASSERT_EQ(List()->topLevelItemCount(), 1);
+  const auto shown = messages.Messages();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].icon, MessageIcon::Question);
+  EXPECT_EQ(shown[0].text, DetectionPage::FirewallQuestion("firewalld"));
+  EXPECT_EQ(shown[1].icon, MessageIcon::Information);
+  EXPECT_EQ(host.CallCount("LetRepliesIn firewalld"), 1);
+  EXPECT_TRUE(host.FirewallOpen());
+
+  // Silent again with the rule in place: no second question, no second rule,
+  // and, as after any refresh that finds nothing, no message.
+  sim.removeDevice("GP000001");
+  messages.Clear();
+  Refresh();
+  EXPECT_EQ(List()->topLevelItemCount(), 0);
+  EXPECT_EQ(messages.Count(), 0);
+  EXPECT_EQ(host.CallCount("LetRepliesIn firewalld"), 1);
+
+  // The rule goes with the wizard.
+  sheet.reset();
+  EXPECT_FALSE(host.FirewallOpen());
+}
 
 TEST_F(ServerListPageTest, shouldShowNameMacAndAddressInThreeColumns) {
   AddServers(2);

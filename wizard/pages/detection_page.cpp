@@ -115,7 +115,31 @@ bool DetectionPage::StartDetection(bool switchToDhcp) {
   return started;
 }
 
+QString DetectionPage::FirewallQuestion(const QString& firewallName) {
+  return tr("The Installation Assistant found no Print Server, and the firewall on this computer "
+            "(%1) is on. It drops the Print Servers' replies: they come from each Print Server's "
+            "own address, which the firewall does not match to the search.\n\n"
+            "Let these replies in until the Installation Assistant closes? The system asks for "
+            "an administrator's password. Only UDP replies from port 34444 to this computer's "
+            "addresses are let in; the rule is not saved, and it is taken out when the "
+            "Installation Assistant closes.")
+      .arg(firewallName);
+}
+
+QString DetectionPage::FirewallOpenedNote(const QString& firewallName,
+                                          const QString& manualRemoval) {
+  return tr("The firewall (%1) now lets the Print Servers' replies in until the "
+            "Installation Assistant closes. The search starts again.\n\n")
+             .arg(firewallName) +
+         manualRemoval;
+}
+
 bool DetectionPage::OfferFirewallOpening() {
+  // The DHCP switch, if any, was made by the first search.
+  return LetRepliesInIfAgreed() && StartDetection(false);
+}
+
+bool DetectionPage::LetRepliesInIfAgreed() {
   hostnet::HostNetwork* host = Services().host;
   if (!host || firewallPass_ || (Sheet() && Sheet()->Closing())) return false;
   // Finding the firewall starts system tools: the window keeps painting.
@@ -126,17 +150,8 @@ bool DetectionPage::OfferFirewallOpening() {
   if (kind == hostnet::FirewallKind::None || (Sheet() && Sheet()->Closing())) return false;
   const QString name = QString::fromLatin1(hostnet::FirewallName(kind));
 
-  const QString question =
-      tr("The Installation Assistant found no Print Server, and the firewall on this computer "
-         "(%1) is on. It drops the Print Servers' replies: they come from each Print Server's "
-         "own address, which the firewall does not match to the search.\n\n"
-         "Let these replies in until the Installation Assistant closes? The system asks for an "
-         "administrator's password. Only UDP replies from port 34444 to this computer's "
-         "addresses are let in; the rule is not saved, and it is taken out when the "
-         "Installation Assistant closes.")
-          .arg(name);
-  if (ShowMessage(PageMessage(question, MessageIcon::Question, MessageButtons::YesNo)) !=
-      MessageAnswer::Yes)
+  if (ShowMessage(PageMessage(FirewallQuestion(name), MessageIcon::Question,
+                              MessageButtons::YesNo)) != MessageAnswer::Yes)
     return false;
 
   // The system's authentication dialog waits for the user meanwhile.
@@ -154,13 +169,10 @@ bool DetectionPage::OfferFirewallOpening() {
     return false;
   }
   firewallPass_ = std::move(pass);
-  ShowMessage(PageMessage(tr("The firewall (%1) now lets the Print Servers' replies in until the "
-                             "Installation Assistant closes. The search starts again.\n\n")
-                                  .arg(name) +
-                              QString::fromStdString(firewallPass_->ManualRemoval()),
-                          MessageIcon::Information));
-  // The DHCP switch, if any, was made by the first search.
-  return StartDetection(false);
+  ShowMessage(PageMessage(
+      FirewallOpenedNote(name, QString::fromStdString(firewallPass_->ManualRemoval())),
+      MessageIcon::Information));
+  return true;
 }
 
 void DetectionPage::OnDetectionEnded(int exitCode) {

@@ -21,15 +21,26 @@ class DetectionPage : public CPropertyPageEx {
   int OnWizardBack() override { return 0; }
   WorkerRunner* Runner() const { return runner_; }
 
+  // After a search that heard nothing: when a firewall on this PC would drop
+  // the print servers' replies, says so and asks whether to let them in; on
+  // Yes opens it until the wizard closes. True when it was opened now (not
+  // when it already was). The server list page's Refresh asks through this
+  // page too, so that one rule serves the whole wizard.
+  bool LetRepliesInIfAgreed();
+
+  // The question after a silent search, with the firewall's name.
+  static QString FirewallQuestion(const QString& firewallName);
+  // The note once the firewall lets the replies in: `manualRemoval` says how
+  // to take the rule out by hand (FirewallPass::ManualRemoval).
+  static QString FirewallOpenedNote(const QString& firewallName, const QString& manualRemoval);
+
  private:
   // The DHCP question; false when the wizard is closing for a restart.
   bool AskSwitchToDhcp();
   // Starts the search worker; false when another worker runs.
   bool StartDetection(bool switchToDhcp);
   void OnDetectionEnded(int exitCode);
-  // After a search that heard nothing: when a firewall on this PC would drop
-  // the print servers' replies, says so and asks whether to let them in; on
-  // Yes opens it and searches again. True when the search runs again.
+  // LetRepliesInIfAgreed, then the search again. True when it runs again.
   bool OfferFirewallOpening();
   void ShowAdapterError(const std::string& errorText);
 

@@ -8,10 +8,12 @@
 #include <resources/dialog_templates.h>
 #include <resources/string_table.h>
 
+#include "pages/detection_page.h"
 #include "wizard/list_columns.h"
 #include "wizard/detection_work.h"
 #include "wizard/device_text.h"
 #include "wizard/property_sheet.h"
+#include "wizard/wizard_sheet_builder.h"
 
 namespace {
 constexpr int IDC_SERVERS = 1001;
@@ -97,8 +99,8 @@ int ServerListPage::OnWizardNext() {
   return State().firstTimeSetup ? kDialogConnectPrinter : kDialogUpdate;
 }
 
-void ServerListPage::OnRefresh() {
-  if (runner_->Running()) return;
+bool ServerListPage::OnRefresh() {
+  if (runner_->Running()) return false;
   runner_->SetSheet(Sheet());
   WorkerOptions options;
   options.interval = kRefreshInterval;
@@ -116,9 +118,17 @@ void ServerListPage::OnRefresh() {
   } else if (QWidget* refresh = Control(IDC_REFRESH)) {
     refresh->setEnabled(true);
   }
+  return started;
 }
 
 void ServerListPage::OnRefreshEnded(int exitCode) {
+  // A firewall of this PC may have dropped every reply: the detection page,
+  // which holds the rule that lets them in, asks; on Yes the search runs again.
+  if (State().foundIds.empty()) {
+    auto* detection = Sheet() ? qobject_cast<DetectionPage*>(Sheet()->GetPage(kIndexDetect))
+                              : nullptr;
+    if (detection && detection->LetRepliesInIfAgreed() && OnRefresh()) return;
+  }
   if (exitCode != 0)
     ShowMessage(PageMessage(LoadResourceString(IDS_NOT_DETECTED), MessageIcon::Exclamation));
   if (QWidget* refresh = Control(IDC_REFRESH)) refresh->setEnabled(true);

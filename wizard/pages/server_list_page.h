@@ -15,7 +15,8 @@ class ServerListPage : public CPropertyPageEx {
   // Lists the print servers of the last search, the selected one (else row 0)
   // selected.
   void FillServerList();
-  void OnRefresh();
+  // Empties the list and searches again; false when a search already runs.
+  bool OnRefresh();
   WorkerRunner* Runner() const { return runner_; }
 
  private:
