@@ -84,10 +84,15 @@ const Sight kSights[] = {
     // The network the user picked from the survey.
     {"10-142-SecurityPage.png", "the open network picked from the survey",
      [](const CPropertyPageEx& p) { return TextOf(p, 1089) == "CafeGuest" && !Shown(p, 1053); }},
-    {"10-142-SecurityPage-wep64.png", "the 64-bit key fields, not the 128-bit ones",
-     [](const CPropertyPageEx& p) { return Shown(p, 1039) && !Shown(p, 1038) && Shown(p, 1053); }},
-    {"10-142-SecurityPage-wpa-psk.png", "the passphrase, no key radios",
-     [](const CPropertyPageEx& p) { return Shown(p, 1095) && !Shown(p, 1053); }},
+    {"10-142-SecurityPage-wep64.png", "a WEP network, the 64-bit key fields, not the 128-bit ones",
+     [](const CPropertyPageEx& p) {
+       return TextOf(p, 1089) == "OldLink" && Shown(p, 1039) && !Shown(p, 1038) &&
+              Shown(p, 1053);
+     }},
+    {"10-142-SecurityPage-wpa-psk.png", "a WPA network, the passphrase, no key radios",
+     [](const CPropertyPageEx& p) {
+       return TextOf(p, 1089) == "HomeNet" && Shown(p, 1095) && !Shown(p, 1053);
+     }},
     {"10-142-SecurityPage-saving.png", "saving area shown over the typed network, inputs off",
      [](const CPropertyPageEx& p) {
        return Shown(p, 1066) && Shown(p, 1023) && TextOf(p, 1089) == "CafeGuest" &&
@@ -157,6 +162,7 @@ const char* const kMessagePictures[] = {
     "msg-114.png",          "msg-115.png",           "msg-116.png",
     "msg-120.png",          "msg-key-length-10.png", "msg-key-length-26.png",
     "msg-118.png",          "msg-126.png",           "msg-127.png",
+    "msg-firewall-question.png", "msg-firewall-opened.png",
     "msg-128.png",          "msg-128-129.png",       "msg-130.png",
     "msg-131.png",          "msg-132.png",           "msg-133.png",
     "msg-134.png",          "msg-135.png",           "msg-invalid-address.png",

@@ -2,7 +2,10 @@
 
 #include <device/device_commands.h>
 #include <device/svpjlut.h>
+#include <hostnet/firewall_kind.h>
+#include <hostnet/firewall_opening.h>
 #include <hostnet/host_network.h>
+#include <hostnet/linux_firewall.h>
 #include <psi/psi.h>
 #include <qvrsim/qvrsim.h>
 #include <resources/dialog_templates.h>
@@ -36,6 +39,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "pages/detection_page.h"
 #include "wizard/file_dialog_service.h"
 #include "wizard/message_service.h"
 #include "wizard/page_look.h"
@@ -174,13 +178,23 @@ PageRenderStates DefaultPageRenderStates() {
            },
        .keep = true}};
   // The security page as the user sees it after choosing each security in its
-  // combo box: the WEP choices show the key radios and one of the two stacked
-  // groups of key fields. Then the save, over the open demo network.
-  const char* const choices[] = {"disable", "wep64", "wep128", "wpa-psk"};
+  // combo box, for a demo network that uses it: the WEP choices show the key
+  // radios and one of the two stacked groups of key fields. Then the save,
+  // over the open demo network.
+  const struct {
+    const char* name;
+    const char* network;
+  } choices[] = {{"disable", kOpenDemoNetwork},
+                 {"wep64", "OldLink"},
+                 {"wep128", "OldLink"},
+                 {"wpa-psk", "HomeNet"}};
   for (int i = 0; i < 4; ++i)
     states[kDialogSecurity].push_back(
-        {.name = QString::fromLatin1(choices[i]),
-         .enter = [i](RenderScene& s) { Pick(s, kSecurityCombo, i); }});
+        {.name = QString::fromLatin1(choices[i].name),
+         .enter = [i, network = choices[i].network](RenderScene& s) {
+           Type(s, kSsidField, QString::fromLatin1(network));
+           Pick(s, kSecurityCombo, i);
+         }});
   states[kDialogSecurity].push_back(
       {.name = QStringLiteral("saving"),
        .enter =
@@ -764,6 +778,24 @@ QString PageText(const char* page, const char* text) {
 
 }  // namespace
 
+namespace {
+
+// The firewall of the firewall pictures, and how its rule for one sample
+// network connection would be taken out by hand.
+QString SampleFirewall() {
+  return QString::fromLatin1(hostnet::FirewallName(hostnet::FirewallKind::Firewalld));
+}
+
+QString SampleFirewallRemoval() {
+  const hostnet::ReplyPath path{"wlan0", "192.168.1.20"};
+  const std::string remove =
+      hostnet::ShellCommandText(hostnet::FirewalldRuleCommand("public", path, false));
+  return QString::fromStdString(
+      hostnet::ManualRemovalText(hostnet::FirewallKind::Firewalld, {remove}));
+}
+
+}  // namespace
+
 std::vector<MessagePicture> PageMessagePictures() {
   constexpr auto kNone = MessageIcon::None;
   constexpr auto kYesNo = MessageButtons::YesNo;
@@ -781,6 +813,13 @@ std::vector<MessagePicture> PageMessagePictures() {
       Shown("118", Text(118)),
       Shown("126", Text(126)),
       Shown("127", Text(127), kNone, kYesNo),
+      // A silent search behind a firewall on this PC (detection page): the
+      // question, then the note once the firewall lets the replies in.
+      Shown("firewall-question", DetectionPage::FirewallQuestion(SampleFirewall()),
+            MessageIcon::Question, kYesNo),
+      Shown("firewall-opened",
+            DetectionPage::FirewallOpenedNote(SampleFirewall(), SampleFirewallRemoval()),
+            MessageIcon::Information),
       // The DHCP question; Windows 95/98/ME add the restart note.
       Shown("128", Text(128), kNone, kYesNo),
       Shown("128-129", Text(128) + Text(129), kNone, kYesNo),
