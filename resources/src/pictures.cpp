@@ -7,7 +7,7 @@
 #include <QResource>
 #include <QScreen>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 namespace {
 
@@ -39,18 +39,24 @@ QSize Lookup(const PictureSize (&table)[N], int id) {
 QImage Render(const QString& path, const QSize& size) { return RenderSvgPicture(path, size); }
 
 // A banner the build drew ahead at exactly this size, or a null image. The
-// build keeps its pixels as they lie in a 32-bit premultiplied ARGB image.
+// build keeps its pixels as they lie in a 32-bit premultiplied ARGB image,
+// stored uncompressed, so the image reads them where the program is mapped
+// (the resource lives as long as the program; the pixmap made from it copies).
 QImage PrerenderedBanner(int id, const QSize& pixels) {
   const QResource drawn(QStringLiteral(":/skyvale/prerendered/%1-%2x%3.argb")
                             .arg(id)
                             .arg(pixels.width())
                             .arg(pixels.height()));
-  if (!drawn.isValid()) return QImage();
-  const QByteArray bytes = drawn.uncompressedData();
-  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-  if (image.isNull() || bytes.size() != image.sizeInBytes()) return QImage();
-  std::memcpy(image.bits(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  return image;
+  if (!drawn.isValid() || pixels.isEmpty()) return QImage();
+  const qsizetype rowBytes = qsizetype(pixels.width()) * 4;
+  if (drawn.compressionAlgorithm() != QResource::NoCompression ||
+      drawn.size() != rowBytes * pixels.height())
+    return QImage();
+  const QImage mapped(drawn.data(), pixels.width(), pixels.height(), rowBytes,
+                      QImage::Format_ARGB32_Premultiplied);
+  // QImage reads 32-bit pixels from 32-bit aligned memory only.
+  const bool aligned = reinterpret_cast<std::uintptr_t>(drawn.data()) % alignof(quint32) == 0;
+  return aligned ? mapped : mapped.copy();
 }
 
 }  // namespace

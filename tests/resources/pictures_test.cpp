@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QResource>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -100,12 +101,16 @@ TEST(Pictures, bannersDrawnByTheBuildAreTheSvgDrawnNow) {
                {{120, 120, 1}, 131, ":/skyvale/prerendered/131-866x60.argb"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.drawnAhead);
-    EXPECT_TRUE(QFile::exists(QString::fromLatin1(c.drawnAhead)));
+    // Stored uncompressed, pixel for pixel, so a start can read it in place.
+    const QResource drawn(QString::fromLatin1(c.drawnAhead));
+    ASSERT_TRUE(drawn.isValid());
+    EXPECT_EQ(drawn.compressionAlgorithm(), QResource::NoCompression);
     const QImage shown = BannerBitmap(c.screen).toImage().convertToFormat(
         QImage::Format_ARGB32_Premultiplied);
     const QImage now =
         RenderSvgPicture(QStringLiteral(":/skyvale/pictures/%1.svg").arg(c.id), shown.size());
     ASSERT_FALSE(now.isNull());
+    EXPECT_EQ(drawn.size(), now.sizeInBytes());
     EXPECT_TRUE(shown == now);
   }
 }
