@@ -1,6 +1,7 @@
 #include "hostnet/fake_host_network.h"
 
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 namespace hostnet {
 
@@ -88,13 +89,19 @@ void FakeHostNetwork::Record(std::string call) {
   calls_.push_back(std::move(call));
 }
 
-void FakeHostNetwork::Pause() {
+bool FakeHostNetwork::Pause(std::stop_token stop) {
   std::chrono::milliseconds delay;
   {
     std::lock_guard lock(mutex_);
     delay = delay_;
   }
-  if (delay.count() > 0) std::this_thread::sleep_for(delay);
+  if (delay.count() > 0) {
+    std::mutex waiting;
+    std::unique_lock lock(waiting);
+    std::condition_variable_any never;
+    never.wait_for(lock, stop, delay, [] { return false; });  // ends at the delay or the stop
+  }
+  return !stop.stop_requested();
 }
 
 bool FakeHostNetwork::RefreshAdapterList(AdapterList& adapterList, std::string& errorText) {
@@ -135,9 +142,9 @@ bool FakeHostNetwork::ListConnectionNames(std::vector<std::string>& out) {
   return connectionsResult_;
 }
 
-bool FakeHostNetwork::SwitchConnectionsToDhcp() {
+bool FakeHostNetwork::SwitchConnectionsToDhcp(std::stop_token stop) {
   Record("SwitchConnectionsToDhcp");
-  Pause();
+  if (!Pause(stop)) return false;
   std::lock_guard lock(mutex_);
   const bool ok = switchResult_.value_or(!connections_.empty());
   if (ok && adaptersAfterSwitch_) adapters_ = *adaptersAfterSwitch_;
@@ -154,9 +161,9 @@ void FakeHostNetwork::ScheduleRestartAndReboot(const std::string& startDirectory
   Record("ScheduleRestartAndReboot " + startDirectory);
 }
 
-bool FakeHostNetwork::RenewAllLeases() {
+bool FakeHostNetwork::RenewAllLeases(std::stop_token stop) {
   Record("RenewAllLeases");
-  Pause();
+  if (!Pause(stop)) return false;
   std::lock_guard lock(mutex_);
   const bool ok = renewResult_.value_or(!adapters_.empty());
   if (ok && adaptersAfterRenew_) adapters_ = *adaptersAfterRenew_;

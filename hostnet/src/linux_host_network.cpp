@@ -148,7 +148,7 @@ bool LinuxHostNetwork::ListConnectionNames(std::vector<std::string>& out) {
   return true;
 }
 
-bool LinuxHostNetwork::SwitchConnectionsToDhcp() {
+bool LinuxHostNetwork::SwitchConnectionsToDhcp(std::stop_token stop) {
   const auto connections = NmCardConnections();
   if (connections.empty()) return false;
   std::vector<ProcessChain> chains;
@@ -164,7 +164,8 @@ bool LinuxHostNetwork::SwitchConnectionsToDhcp() {
   }
   if (chains.empty()) return allKnown;
   const bool allSwitched =
-      RunProcessChains(*starter_, chains, Scaled(kProcessGroupLimit, options_.timingScale)).AllSucceeded();
+      RunProcessChains(*starter_, chains, Scaled(kProcessGroupLimit, options_.timingScale), stop)
+          .AllSucceeded();
   return allSwitched && allKnown;
 }
 
@@ -248,7 +249,7 @@ std::vector<ProcessChain> LinuxHostNetwork::LeaseChains(LeaseTool tool) {
   return chains;
 }
 
-bool LinuxHostNetwork::RenewAllLeases() {
+bool LinuxHostNetwork::RenewAllLeases(std::stop_token stop) {
   const auto perInterface = InterfaceChains(DetectLeaseTool());
   std::vector<ProcessChain> chains;
   for (const auto& chain : perInterface) {
@@ -256,7 +257,8 @@ bool LinuxHostNetwork::RenewAllLeases() {
   }
   if (chains.empty()) return false;
   const bool allRenewed =
-      RunProcessChains(*starter_, chains, Scaled(kProcessGroupLimit, options_.timingScale)).AllSucceeded();
+      RunProcessChains(*starter_, chains, Scaled(kProcessGroupLimit, options_.timingScale), stop)
+          .AllSucceeded();
   // An interface left alone (a fixed address, no lease of the tool's own, or
   // a name we will not pass on) did not get a new lease either.
   return allRenewed && chains.size() == perInterface.size();

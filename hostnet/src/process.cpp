@@ -173,7 +173,7 @@ bool ChainsOutcome::AllSucceeded() const {
 }
 
 ChainsOutcome RunProcessChains(ProcessStarter& starter, const std::vector<ProcessChain>& chains,
-                               std::chrono::milliseconds limit) {
+                               std::chrono::milliseconds limit, std::stop_token stop) {
   ChainsOutcome result;
   result.chains.resize(chains.size());
   struct Running {
@@ -183,6 +183,10 @@ ChainsOutcome RunProcessChains(ProcessStarter& starter, const std::vector<Proces
   };
   std::vector<Running> running;
   const auto deadline = Clock::now() + limit;
+  if (stop.stop_requested()) {
+    result.stopped = true;
+    return result;
+  }
 
   for (std::size_t i = 0; i < chains.size(); ++i) {
     if (chains[i].empty()) {
@@ -225,6 +229,11 @@ ChainsOutcome RunProcessChains(ProcessStarter& starter, const std::vector<Proces
       it = running.erase(it);
     }
     if (running.empty()) break;
+    if (stop.stop_requested()) {
+      result.stopped = true;
+      for (auto& r : running) r.child->Kill();
+      break;
+    }
     if (Clock::now() >= deadline) {
       result.timedOut = true;
       for (auto& r : running) r.child->Kill();

@@ -38,7 +38,7 @@ int SaveWorker(SetupState& state, hostnet::HostNetwork* host, std::stop_token st
   // adapter got a new lease does not change what the print server did.
   if (host) {
     if (observer) observer(SaveStep::RenewingLeases, 1);
-    host->RenewAllLeases();
+    host->RenewAllLeases(stop);
   }
   if (stop.stop_requested()) return kSaveStopped;
 

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stop_token>
+#include <thread>
+
 #include "hostnet/fake_process.h"
 
 namespace hostnet {
@@ -128,6 +131,37 @@ TEST(RunProcessChainsTests, shouldKillWhatHangsAtTheLimitAndCountTheOthersFinish
   ASSERT_EQ(starter.Killed().size(), 1u);
   EXPECT_EQ(starter.Killed()[0].arguments[0], "hang");
   EXPECT_GE(took, 600ms);
+}
+
+TEST(RunProcessChainsTests, shouldKillEverythingWhenAStopIsRequested) {
+  // A renewal that hangs while the wizard closes: the stop ends it long
+  // before its limit, and nothing is left running.
+  FakeProcessStarter starter([](const ProcessLaunch& launch) {
+    FakeProgram p;
+    p.runTime = launch.program == "hang" ? FakeProgram::kForever : 50ms;
+    return p;
+  });
+  std::stop_source closing;
+  std::jthread closer([&closing] {
+    std::this_thread::sleep_for(200ms);
+    closing.request_stop();
+  });
+  const auto begin = Clock::now();
+  const auto outcome = RunProcessChains(
+      starter, {{Launch("quick"), Launch("hang")}, {Launch("hang")}}, 60s, closing.get_token());
+  const auto took = Clock::now() - begin;
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_FALSE(outcome.timedOut);
+  EXPECT_FALSE(outcome.AllFinished());
+  EXPECT_FALSE(outcome.AllSucceeded());
+  EXPECT_EQ(starter.Killed().size(), 2u);
+  EXPECT_LT(took, 30s) << "the stop, not the 60 s limit, ended it";
+
+  // Asked to stop before it began: nothing is started.
+  FakeProcessStarter untouched([](const ProcessLaunch&) { return FakeProgram{}; });
+  const auto skipped = RunProcessChains(untouched, {{Launch("a")}}, 60s, closing.get_token());
+  EXPECT_TRUE(skipped.stopped);
+  EXPECT_TRUE(untouched.Started().empty());
 }
 
 TEST(RunProcessChainsTests, shouldStartAllChainsBeforeWaitingForAny) {

@@ -178,6 +178,26 @@ TEST_F(DetectionPageTest, shouldRenewTheLeasesWhenAnAdapterHasNoAddressYet) {
   }
 }
 
+TEST_F(DetectionPageTest, shouldEndPromptlyWhenClosedWhileRenewingTheLeases) {
+  // A DHCP client that takes a minute: closing the wizard must not wait for it.
+  AddServers(1);
+  host.SetAdapters({Adapter("eth0", true, "0.0.0.0")});
+  host.SetBlockingDelay(std::chrono::seconds(60));
+  OpenAt(kIndexDetect);
+  ASSERT_TRUE(Next());
+  QElapsedTimer waited;
+  waited.start();
+  while (host.CallCount("RenewAllLeases") == 0 && waited.elapsed() < 5000) QTest::qWait(10);
+  ASSERT_EQ(host.CallCount("RenewAllLeases"), 1);
+  QElapsedTimer clock;
+  clock.start();
+  sheet->close();
+  sheet.reset();  // the page stops its worker as it goes
+  EXPECT_FALSE(WorkerRunner::AnyRunning());
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_EQ(sim.requestCount("GP000001", "9007"), 0) << "no search after the stop";
+}
+
 TEST_F(DetectionPageTest, shouldShowTheProgressAreaOnlyWhileSearching) {
   AddServers(1);
   // A search listens a while after the last answer (12 s, scaled).

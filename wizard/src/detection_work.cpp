@@ -17,13 +17,13 @@ bool Search(WizardState& state) {
 
 int DetectionWorker(WizardState& state, hostnet::HostNetwork& host, bool switchToDhcp,
                     const AdapterErrorSink& adapterError, std::stop_token stop) {
-  if (state.firstTimeSetup && switchToDhcp) host.SwitchConnectionsToDhcp();
+  if (state.firstTimeSetup && switchToDhcp) host.SwitchConnectionsToDhcp(stop);
   if (stop.stop_requested()) return -1;
 
   std::string errorText;
   const bool anyWithoutAddress = hostnet::AnyAdapterWithoutAddress(host, state.adapterList, errorText);
   if (!errorText.empty() && adapterError) adapterError(errorText);
-  if (anyWithoutAddress) host.RenewAllLeases();
+  if (anyWithoutAddress) host.RenewAllLeases(stop);
   if (stop.stop_requested()) return -1;
 
   if (!Search(state) || stop.stop_requested()) return -1;

@@ -61,17 +61,18 @@ class FakeHostNetwork final : public HostNetwork {
   bool IsXpSp2() override;
   bool ListNetworkCardServices(std::vector<std::string>& out) override;
   bool ListConnectionNames(std::vector<std::string>& out) override;
-  bool SwitchConnectionsToDhcp() override;
+  bool SwitchConnectionsToDhcp(std::stop_token stop = {}) override;
   bool ClearStaticAddresses9x() override;
   void ScheduleRestartAndReboot(const std::string& startDirectory) override;
-  bool RenewAllLeases() override;
+  bool RenewAllLeases(std::stop_token stop = {}) override;
   PingResult PingAddress(const std::string& address) override;
   FirewallKind ActiveFirewall() override;
   std::unique_ptr<FirewallPass> LetRepliesIn(FirewallKind kind, std::string& errorText) override;
 
  private:
   void Record(std::string call);
-  void Pause();
+  // The blocking delay, cut short by `stop`; false when it was.
+  bool Pause(std::stop_token stop = {});
 
   mutable std::mutex mutex_;
   AdapterList adapters_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,9 @@ class HostNetwork {
   // process cannot be started or the limit passes. The Windows family does
   // not look at netsh's exit codes; the Linux binding only switches the
   // connections RefreshAdapterList reports as fixed, leaves those on DHCP
-  // alone and is also false when nmcli fails. Blocks: call it from a worker.
-  virtual bool SwitchConnectionsToDhcp() = 0;
+  // alone and is also false when nmcli fails. Blocks: call it from a worker;
+  // a stop request ends it early (what still runs is killed) with false.
+  virtual bool SwitchConnectionsToDhcp(std::stop_token stop = {}) = 0;
   // Windows 95/98/ME only: every fixed TCP/IP address becomes "0.0.0.0".
   virtual bool ClearStaticAddresses9x() = 0;
   // Windows 95/98/ME only: writes the entry that starts the wizard once at
@@ -51,8 +53,9 @@ class HostNetwork {
   // interface or no way to renew. An interface without a DHCP lease (a fixed
   // address) does not succeed; the Linux binding does not touch it at all
   // (see LinuxHostNetwork::LeaseChains), and the result is then false.
-  // Blocks: call it from a worker.
-  virtual bool RenewAllLeases() = 0;
+  // Blocks: call it from a worker; a stop request ends it early (what still
+  // runs is killed) with false.
+  virtual bool RenewAllLeases(std::stop_token stop = {}) = 0;
 
   // ICMP echo to a dotted address: up to three attempts of 500 ms.
   // PingResult::CannotOpen means no ICMP socket could be opened; the page then

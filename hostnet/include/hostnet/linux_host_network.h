@@ -70,7 +70,7 @@ class LinuxHostNetwork final : public HostNetwork {
   // also when none needed it; false when there is no such card, a
   // connection's method cannot be read, nmcli fails or cannot be started, or
   // the two minutes pass (what still runs is killed).
-  bool SwitchConnectionsToDhcp() override;
+  bool SwitchConnectionsToDhcp(std::stop_token stop = {}) override;
   // The Windows 95/98/ME reset has no meaning here: false, nothing changes.
   bool ClearStaticAddresses9x() override { return false; }
   // Never restarts this machine: the version code is 0, so no page calls it.
@@ -79,7 +79,7 @@ class LinuxHostNetwork final : public HostNetwork {
   // True only when every interface the tool answers for got a new lease:
   // false when there is none, when one was left alone (see LeaseChains) or
   // when a step failed, could not start or ran out of time.
-  bool RenewAllLeases() override;
+  bool RenewAllLeases(std::stop_token stop = {}) override;
   PingResult PingAddress(const std::string& address) override;
   // DetectFirewall; the opening goes through skyvale-firewall-helper and
   // pkexec (FirewallOpening) for the interfaces that are up with an address.

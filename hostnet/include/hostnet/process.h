@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -68,9 +69,11 @@ struct ChainsOutcome {
   bool allStarted = true;
   // The limit passed while something still ran; that was killed.
   bool timedOut = false;
+  // A stop was requested while something still ran; that was killed.
+  bool stopped = false;
   std::vector<ChainOutcome> chains;  // one per chain given, in order
 
-  bool AllFinished() const { return allStarted && !timedOut; }
+  bool AllFinished() const { return allStarted && !timedOut && !stopped; }
   bool AllSucceeded() const;
 };
 
@@ -78,9 +81,10 @@ struct ChainsOutcome {
 // drives all chains together until each has ended or `limit` has passed;
 // what still runs then is killed. When a first step cannot be started, no
 // further chain is started and those already running are still driven to
-// their end (or killed at the limit), so no process is left behind.
+// their end (or killed at the limit), so no process is left behind. A stop
+// request kills what still runs at once, as the limit does.
 ChainsOutcome RunProcessChains(ProcessStarter& starter, const std::vector<ProcessChain>& chains,
-                               std::chrono::milliseconds limit);
+                               std::chrono::milliseconds limit, std::stop_token stop = {});
 
 // Runs one program with captured output, killed at `limit`. The output when
 // it ended with status 0, nullopt otherwise.
