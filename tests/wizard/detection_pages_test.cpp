@@ -28,6 +28,16 @@ class DetectionPageTest : public WizardFixture {
     }));
   }
   int Searches() const { return sim.requestCount("GP000001", "9007"); }
+  // Closes the wizard while the page's worker runs: the page stops the
+  // worker as it goes, and the close does not wait for the work's end.
+  void CloseWhileWorking() {
+    QElapsedTimer clock;
+    clock.start();
+    sheet->close();
+    sheet.reset();
+    EXPECT_FALSE(WorkerRunner::AnyRunning());
+    EXPECT_LT(clock.elapsed(), 5000);
+  }
 };
 
 TEST_F(DetectionPageTest, shouldSelectTheOnlyServerAndSkipTheList) {
@@ -189,13 +199,8 @@ TEST_F(DetectionPageTest, shouldEndPromptlyWhenClosedWhileRenewingTheLeases) {
   waited.start();
   while (host.CallCount("RenewAllLeases") == 0 && waited.elapsed() < 5000) QTest::qWait(10);
   ASSERT_EQ(host.CallCount("RenewAllLeases"), 1);
-  QElapsedTimer clock;
-  clock.start();
-  sheet->close();
-  sheet.reset();  // the page stops its worker as it goes
-  EXPECT_FALSE(WorkerRunner::AnyRunning());
-  EXPECT_LT(clock.elapsed(), 5000);
-  EXPECT_EQ(sim.requestCount("GP000001", "9007"), 0) << "no search after the stop";
+  CloseWhileWorking();
+  EXPECT_EQ(Searches(), 0) << "no search after the stop";
 }
 
 TEST_F(DetectionPageTest, shouldShowTheProgressAreaOnlyWhileSearching) {
@@ -221,12 +226,7 @@ TEST_F(DetectionPageTest, shouldEndPromptlyWhenClosedDuringASearch) {
   OpenAt(kIndexDetect);
   ASSERT_TRUE(Next());
   ASSERT_TRUE(sim.waitForRequests("GP000001", "9007", 1, std::chrono::seconds(5)));
-  QElapsedTimer clock;
-  clock.start();
-  sheet->close();
-  sheet.reset();  // the page stops its worker as it goes
-  EXPECT_FALSE(WorkerRunner::AnyRunning());
-  EXPECT_LT(clock.elapsed(), 5000);
+  CloseWhileWorking();
 }
 
 // A firewall that drops the replies: the test print server stays silent until
