@@ -229,13 +229,9 @@ ChainsOutcome RunProcessChains(ProcessStarter& starter, const std::vector<Proces
       it = running.erase(it);
     }
     if (running.empty()) break;
-    if (stop.stop_requested()) {
-      result.stopped = true;
-      for (auto& r : running) r.child->Kill();
-      break;
-    }
-    if (Clock::now() >= deadline) {
-      result.timedOut = true;
+    result.stopped = stop.stop_requested();
+    result.timedOut = !result.stopped && Clock::now() >= deadline;
+    if (result.stopped || result.timedOut) {
       for (auto& r : running) r.child->Kill();
       break;
     }
