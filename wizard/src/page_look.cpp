@@ -31,6 +31,34 @@ PageLook PageLook::ForStep(int current) {
   return look;
 }
 
+QPalette WizardPalette() {
+  const QColor text(Qt::black);
+  const QColor page(Qt::white);
+  const QColor face(0xEF, 0xEF, 0xEF);
+  const QColor grey(0x66, 0x66, 0x66);
+  // windowText, button, light, dark, mid, text, bright text, base, window
+  QPalette palette(text, face, Qt::white, face.darker(150), face.darker(130), text, Qt::white,
+                   page, page);
+  palette.setColor(QPalette::Midlight, face.darker(110));
+  palette.setColor(QPalette::Shadow, face.darker(200));
+  palette.setColor(QPalette::ButtonText, text);
+  palette.setColor(QPalette::AlternateBase, QColor(0xF7, 0xF7, 0xF7));
+  palette.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xDC));
+  palette.setColor(QPalette::ToolTipText, text);
+  palette.setColor(QPalette::PlaceholderText, grey);
+  palette.setColor(QPalette::Highlight, QColor(0x31, 0x6A, 0xC5));
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  palette.setColor(QPalette::Link, QColor(0x00, 0x00, 0xCC));
+  palette.setColor(QPalette::LinkVisited, QColor(0x55, 0x1A, 0x8B));
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                                   QPalette::HighlightedText, QPalette::PlaceholderText})
+    palette.setColor(QPalette::Disabled, role, grey);
+  palette.setColor(QPalette::Disabled, QPalette::Base, face);
+  palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x91, 0x91, 0x91));
+  palette.setColor(QPalette::Disabled, QPalette::HighlightedText, text);
+  return palette;
+}
+
 const QFont& SharedFont(const WizardState& state, PageFont which) {
   switch (which) {
     case PageFont::Step: return state.stepFont;

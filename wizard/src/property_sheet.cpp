@@ -14,6 +14,7 @@
 #include <QtMath>
 #include <resources/pictures.h>
 
+#include "wizard/page_look.h"
 #include "wizard/property_page.h"
 
 namespace {
@@ -89,10 +90,9 @@ QWidget* FirstInputControl(QWidget* page) {
 CPropertySheetEx2::CPropertySheetEx2(const QString& caption, QWidget* parent) : QDialog(parent) {
   setWindowTitle(caption);
   setObjectName(QStringLiteral("CPropertySheetEx2"));
-  // The sheet's own background is white, as the pages' are.
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  setPalette(palette);
+  // White like the pages, with the wizard's own colours throughout: the
+  // pages and controls take them from here, whatever the desktop's theme.
+  setPalette(WizardPalette());
   setAutoFillBackground(true);
 
   banner_ = new SheetBanner(this);

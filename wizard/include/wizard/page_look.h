@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QFont>
+#include <QPalette>
 
 struct WizardState;
 class QString;
@@ -37,6 +38,14 @@ struct PageLook {
   // The usual step labels for a page whose current step is `current`.
   static PageLook ForStep(int current);
 };
+
+// The wizard's own colours: its look is fixed (white pages, dark text), so it
+// takes no colour from the desktop, whose theme may hand out light text for
+// dark backgrounds. Every role of every group is set, so nothing of the
+// desktop's palette shows through. Disabled text (the finished step labels)
+// stays readable: #666666 on white is 5.7:1, on the button face 5:1. The
+// selection is the classic dark blue, so white text on it reads at 5.2:1.
+QPalette WizardPalette();
 
 const QFont& SharedFont(const WizardState& state, PageFont which);
 // Applies `look` to the controls of `page` (found by ID).
