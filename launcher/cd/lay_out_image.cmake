@@ -1,11 +1,13 @@
 # Lays out the files of the CD (LAYOUT=cd) or of an installed copy
 # (LAYOUT=installed) in IMAGE, so that tessaly started there finds everything:
-#   cd:        tessaly, Utility/Utility/WINNT_XP/skyvale
-#   installed: tessaly, Utility/WINNT_XP/skyvale (start it as "tessaly 1")
+#   cd:        tessaly, Utility/Utility/WINNT_XP/skyvale and Tethera
+#   installed: tessaly, Utility/WINNT_XP/skyvale and Tethera (start it as "tessaly 1")
 #   both:      Utility/Skyvale/Skyvale.ini, Guide/QIG.pdf, Guide/Manual.pdf
 # Called by the cd-image and installed-image targets with TESSALY, SKYVALE,
-# OPTIONS and GUIDES (the folder where the guides are built).
-foreach(var IMAGE LAYOUT TESSALY SKYVALE OPTIONS GUIDES)
+# TETHERA (the port tool), OPTIONS and GUIDES (the folder where the guides are
+# built). The port tool sits beside the wizard, where both the wizard and the
+# menu look for it.
+foreach(var IMAGE LAYOUT TESSALY SKYVALE TETHERA OPTIONS GUIDES)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "lay_out_image.cmake needs -D${var}=...")
   endif()
@@ -23,6 +25,7 @@ file(REMOVE_RECURSE "${IMAGE}")
 file(MAKE_DIRECTORY "${programs}" "${IMAGE}/Utility/Skyvale" "${IMAGE}/Guide")
 file(COPY_FILE "${TESSALY}" "${IMAGE}/tessaly")
 file(COPY_FILE "${SKYVALE}" "${programs}/skyvale")
+file(COPY_FILE "${TETHERA}" "${programs}/Tethera")
 file(COPY_FILE "${OPTIONS}" "${IMAGE}/Utility/Skyvale/Skyvale.ini")
 
 set(missing "")

@@ -18,6 +18,7 @@
 #include <hostnet/timing.h>
 #include <hostnet/windows_family.h>
 
+#include "launcher/desktop_pdf_reader.h"
 #include "launcher/hover_button.h"
 #include "launcher/launch_warning.h"
 #include "launcher/launcher_dialog.h"
@@ -150,6 +151,13 @@ int LauncherApp::InitInstance(const LauncherOptions& options) {
   LocalParts local(scale);
 
   LauncherServices services = ServicesOver(messages, programs, documents, local);
+#ifndef _WIN32
+  // The PDF reader button's desktop: nothing is asked before it is clicked.
+  launcher::XdgMimeQuery mimeDefaults(scale);
+  launcher::PackageKitInstaller softwareInstaller(scale);
+  services.pdfReaders.defaults = &mimeDefaults;
+  services.pdfReaders.installer = &softwareInstaller;
+#endif
   services.osVersionCode = 0;  // neither Windows 95/98/ME nor Vista: the XP column
   services.installedMode = options.installedMode;
   services.launcherFolder = launcher::FolderOf(applicationFilePath().toStdString());
@@ -217,11 +225,23 @@ QStringList RenderLauncher(const QString& dir, QString* error) {
   else if (error && error->isEmpty())
     *error = QStringLiteral("cannot write %1").arg(sheetPath);
 
-  auto box = MessageBoxFor(Message{QString::fromUtf8(launcher::kWarningCaption),
-                                   QString::fromStdString(launcher::LaunchWarningText(2)),
-                                   MessageIcon::Exclamation, MessageButtons::Ok},
-                           &dialog);
-  box->show();
-  save(box.get(), QStringLiteral("launcher-warning-file-not-found.png"));
+  const struct {
+    Message message;
+    const char* file;
+  } boxes[] = {
+      {Message{QString::fromUtf8(launcher::kWarningCaption),
+               QString::fromStdString(launcher::LaunchWarningText(2)), MessageIcon::Exclamation,
+               MessageButtons::Ok},
+       "launcher-warning-file-not-found.png"},
+      // The PDF reader button without the CD's installer.
+      {launcher::PdfViewerFoundMessage("Document Viewer"), "launcher-pdf-viewer-found.png"},
+      {launcher::InstallPdfReaderQuestion(), "launcher-pdf-reader-question.png"},
+      {launcher::InstallPdfReaderByHandMessage(), "launcher-pdf-reader-by-hand.png"},
+  };
+  for (const auto& b : boxes) {
+    auto box = MessageBoxFor(b.message, &dialog);
+    box->show();
+    save(box.get(), QString::fromUtf8(b.file));
+  }
   return written;
 }

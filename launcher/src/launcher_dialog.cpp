@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
 #include <resources/dialog_templates.h>
@@ -47,6 +48,26 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent) {
 }
 
 }  // namespace
+
+namespace launcher {
+
+Message PdfViewerFoundMessage(const std::string& viewerName) {
+  return Message{QString::fromUtf8(kLauncherTitle),
+                 QString::fromStdString(PdfViewerFoundText(viewerName)), MessageIcon::Information,
+                 MessageButtons::Ok};
+}
+
+Message InstallPdfReaderQuestion() {
+  return Message{QString::fromUtf8(kLauncherTitle), QString::fromUtf8(kInstallPdfReaderQuestion),
+                 MessageIcon::Question, MessageButtons::YesNo};
+}
+
+Message InstallPdfReaderByHandMessage() {
+  return Message{QString::fromUtf8(kLauncherTitle), QString::fromUtf8(kInstallPdfReaderByHand),
+                 MessageIcon::Information, MessageButtons::Ok};
+}
+
+}  // namespace launcher
 
 LauncherDialog::LauncherDialog(const LauncherServices& services, QWidget* parent)
     : QDialog(parent), services_(services) {
@@ -197,10 +218,45 @@ void LauncherDialog::OpenDocument(int buttonId) {
   if (buttonId == kAcrobatButton) action = LaunchAction::Acrobat;
   const launcher::ProgramLocation location = launcher::LocateProgram(
       action, services_.installedMode, services_.osVersionCode, services_.launcherFolder);
-  ShowLaunchWarning(services_.documents->Open(location.path));
+  // A CD that carries the reader installer keeps it; without it, the button
+  // would only say that the file was not found.
+  if (action == LaunchAction::Acrobat && services_.pdfReaders.defaults != nullptr &&
+      !services_.files->FileExists(location.path))
+    OfferPdfReader();
+  else
+    ShowLaunchWarning(services_.documents->Open(location.path));
   FoldDocumentsLater();
   Button(kDocumentationButton)->loadStripBitmap(kFoldedStrip);
   update();
+}
+
+void LauncherDialog::OfferPdfReader() {
+  // The installer's window is up already; a second request would only queue
+  // behind it.
+  if (pdfInstallPending_) return;
+  const launcher::PdfReaderServices& pdf = services_.pdfReaders;
+  const launcher::XdgDirs dirs = pdf.dirs ? pdf.dirs() : launcher::XdgDirs::FromEnvironment();
+  if (const std::optional<launcher::PdfViewer> viewer =
+          launcher::FindPdfViewer(*pdf.defaults, dirs)) {
+    services_.messages->Show(this, launcher::PdfViewerFoundMessage(viewer->name));
+    return;
+  }
+  if (services_.messages->Show(this, launcher::InstallPdfReaderQuestion()) != MessageAnswer::Yes)
+    return;
+  if (pdf.installer == nullptr) {
+    services_.messages->Show(this, launcher::InstallPdfReaderByHandMessage());
+    return;
+  }
+  pdfInstallPending_ = true;
+  // The answer may come after the menu closed: then nobody is told.
+  QPointer<LauncherDialog> dialog(this);
+  pdf.installer->InstallForMimeType(
+      launcher::kPdfMimeType, [dialog](launcher::InstallOutcome outcome) {
+        if (dialog.isNull()) return;
+        dialog->pdfInstallPending_ = false;
+        if (launcher::NeedsInstallByHand(outcome))
+          dialog->services_.messages->Show(dialog, launcher::InstallPdfReaderByHandMessage());
+      });
 }
 
 void LauncherDialog::FoldDocumentsLater() {

@@ -32,6 +32,7 @@ class CdImage : public LauncherFixture {
     layout.start(QStringLiteral(TESSALY_CMAKE_COMMAND),
                  {QStringLiteral("-DIMAGE=") + cd, QStringLiteral("-DLAYOUT=") + layoutName,
                   QStringLiteral("-DTESSALY=" TESSALY_PROGRAM), QStringLiteral("-DSKYVALE=" SKYVALE_PROGRAM),
+                  QStringLiteral("-DTETHERA=" TETHERA_PROGRAM),
                   QStringLiteral("-DOPTIONS=" TESSALY_OPTIONS_FILE),
                   QStringLiteral("-DGUIDES=") + temp.filePath(QStringLiteral("no-guides")),
                   QStringLiteral("-P"), QStringLiteral(TESSALY_LAYOUT_SCRIPT)});
@@ -78,7 +79,7 @@ class ImageLayout : public CdImage, public ::testing::WithParamInterface<Layout>
   void SetUp() override { LayOut(QString::fromUtf8(GetParam().name)); }
 };
 
-TEST_P(ImageLayout, shouldStartTheRealWizardWithTwoWhenSkyvaleIsClicked) {
+TEST_P(ImageLayout, shouldStartTheRealWizardAndPortToolWithTwo) {
   const QString wizard = cd + QLatin1Char('/') + QString::fromUtf8(GetParam().wizard);
   ASSERT_TRUE(QFile::exists(cd + QStringLiteral("/tessaly")));
   ASSERT_TRUE(QFile::exists(cd + QStringLiteral("/Utility/Skyvale/Skyvale.ini")));
@@ -115,10 +116,25 @@ TEST_P(ImageLayout, shouldStartTheRealWizardWithTwoWhenSkyvaleIsClicked) {
   EXPECT_EQ(ReadAll(argv), QByteArray("1|2|"));           // one argument: "2"
   EXPECT_EQ(ReadAll(status).trimmed(), QByteArray("0"));  // the wizard came up and ended
 
-  // The port tool is not part of the suite, and the guides are not built here.
+  // The port tool lies beside the wizard; it is the real one (it names its
+  // version) and gets the single "2" as well.
+  const QString portTool = wizard.left(wizard.lastIndexOf(QLatin1Char('/'))) + QStringLiteral("/Tethera");
+  ASSERT_TRUE(QFile::rename(portTool, portTool + QStringLiteral(".real")));
+  const QString portToolArgv = temp.filePath(QStringLiteral("port-tool-argv"));
+  const QString version = temp.filePath(QStringLiteral("port-tool-version"));
+  QFile portToolScript(portTool);
+  ASSERT_TRUE(portToolScript.open(QIODevice::WriteOnly));
+  portToolScript.write(QStringLiteral("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '%1'\n"
+                                      "\"$0.real\" --version > '%2.part' && mv '%2.part' '%2'\n")
+                           .arg(portToolArgv, version)
+                           .toUtf8());
+  portToolScript.close();
+  portToolScript.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   Click(LauncherDialog::kPortToolButton);
-  ASSERT_EQ(messages.Count(), 1);
-  EXPECT_EQ(messages.Last().text, QStringLiteral("The specified file was not found."));
+  EXPECT_EQ(messages.Count(), 0) << messages.Last().text.toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(version); }, kWaitMs));
+  EXPECT_EQ(ReadAll(portToolArgv), QByteArray("1|2|"));
+  EXPECT_TRUE(ReadAll(version).startsWith("Tethera ")) << ReadAll(version).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,7 +170,8 @@ TEST_F(CdImage, shouldRenderTheMenuAsPictures) {
   EXPECT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
   for (const char* name : {"launcher.png", "launcher-pointer-on-skyvale.png",
                            "launcher-documentation.png", "launcher-icon-and-cursor.png",
-                           "launcher-warning-file-not-found.png"}) {
+                           "launcher-warning-file-not-found.png", "launcher-pdf-viewer-found.png",
+                           "launcher-pdf-reader-question.png", "launcher-pdf-reader-by-hand.png"}) {
     const QImage picture(QDir(out).filePath(QString::fromUtf8(name)));
     EXPECT_FALSE(picture.isNull()) << name;
   }

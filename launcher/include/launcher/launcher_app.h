@@ -30,7 +30,8 @@ QString WizardOptionsFilePath();
 
 // Pictures of the menu: as it opens, with the pointer on Skyvale, with the
 // documents folded out and the pointer on the manual, its icon and hover
-// cursor, and the warning for a missing file. Returns the files written; `error` says what failed.
+// cursor, the warning for a missing file and the PDF reader button's messages.
+// Returns the files written; `error` says what failed.
 QStringList RenderLauncher(const QString& dir, QString* error);
 
 class LauncherApp : public QApplication {

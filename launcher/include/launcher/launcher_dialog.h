@@ -3,7 +3,9 @@
 // documents (1011) to open the Installation Guide (1019), the manual (1006)
 // or the PDF reader installer (1021), and end the menu (2). The line 1023
 // describes the control the pointer rests on; the background (1015) can be
-// used to drag the window.
+// used to drag the window. Where the CD has no reader installer (always here:
+// it is a Windows program) the PDF reader button names the desktop's PDF
+// viewer or offers to install one (pdf_reader.h).
 #pragma once
 
 #include <QDialog>
@@ -15,6 +17,7 @@
 
 #include "launcher/document_opener.h"
 #include "launcher/driver_install.h"
+#include "launcher/pdf_reader.h"
 #include "launcher/program_locations.h"
 
 class HoverButton;
@@ -35,6 +38,9 @@ struct LauncherServices {
   hostnet::CommandLineRunner* commands = nullptr;
   launcher::Pause* pause = nullptr;
   std::string systemDirectory;
+  // The PDF reader button without the CD's installer; unset: the button
+  // opens the installer's path whatever is there, as on Windows.
+  launcher::PdfReaderServices pdfReaders;
 
   int osVersionCode = 0;
   bool installedMode = false;
@@ -45,6 +51,13 @@ struct LauncherServices {
   // Where the wizard reads its options file.
   std::string optionsDestination;
 };
+
+namespace launcher {
+// The PDF reader button's messages, with the menu's title as caption.
+Message PdfViewerFoundMessage(const std::string& viewerName);
+Message InstallPdfReaderQuestion();
+Message InstallPdfReaderByHandMessage();
+}  // namespace launcher
 
 class LauncherDialog : public QDialog {
   Q_OBJECT
@@ -67,6 +80,11 @@ class LauncherDialog : public QDialog {
   void StartPortTool();
   void ToggleDocumentation();
   void OpenDocument(int buttonId);
+  // The PDF reader button where the CD has no installer: names the PDF
+  // viewer, or asks whether to install one and asks the software installer.
+  void OfferPdfReader();
+  // A software installer asked by OfferPdfReader has not answered yet.
+  bool PdfReaderInstallPending() const { return pdfInstallPending_; }
   // The warning for a start result, when it has one.
   void ShowLaunchWarning(int result);
 
@@ -97,4 +115,5 @@ class LauncherDialog : public QDialog {
   QLabel* description_ = nullptr;
   bool dragEnabled_ = false;
   bool documentationExpanded_ = false;
+  bool pdfInstallPending_ = false;
 };
