@@ -66,7 +66,8 @@ SurveyNetwork ParseNetwork(const json& j, const std::string& path) {
 }
 
 PrinterPort ParsePrinter(const json& j, const std::string& path) {
-  RequireObject(j, path, {"present", "model", "statusDigit", "statusText"});
+  RequireObject(j, path,
+                {"present", "model", "statusDigit", "statusText", "manufacturer", "commandSet"});
   PrinterPort p;
   if (j.contains("present")) p.present = Flag(j["present"], path + ".present");
   if (j.contains("model")) p.model = Text(j["model"], path + ".model");
@@ -78,6 +79,8 @@ PrinterPort ParsePrinter(const json& j, const std::string& path) {
     p.statusDigit = digit[0];
   }
   if (j.contains("statusText")) p.statusText = Text(j["statusText"], path + ".statusText");
+  if (j.contains("manufacturer")) p.manufacturer = Text(j["manufacturer"], path + ".manufacturer");
+  if (j.contains("commandSet")) p.commandSet = Text(j["commandSet"], path + ".commandSet");
   return p;
 }
 
@@ -145,10 +148,27 @@ Faults ParseFaults(const json& j, const std::string& path) {
   return f;
 }
 
+PrintSide ParsePrint(const json& j, const std::string& path) {
+  RequireObject(j, path, {"rawTcp", "lpd", "rawPortBase", "lpdPort"});
+  PrintSide p;
+  if (j.contains("rawTcp")) p.rawTcp = Flag(j["rawTcp"], path + ".rawTcp");
+  if (j.contains("lpd")) p.lpd = Flag(j["lpd"], path + ".lpd");
+  // Port 2 listens at the base + 1.
+  if (j.contains("rawPortBase")) {
+    p.rawPortBase =
+        static_cast<std::uint16_t>(Integer(j["rawPortBase"], path + ".rawPortBase", 0, 65534));
+  }
+  if (j.contains("lpdPort")) {
+    p.lpdPort = static_cast<std::uint16_t>(Integer(j["lpdPort"], path + ".lpdPort", 0, 65535));
+  }
+  return p;
+}
+
 DeviceSetup ParseDevice(const json& j, const std::string& path) {
   RequireObject(j, path,
                 {"identifier", "name", "settings", "survey", "printers", "dhcp", "surveyTimeMs",
-                 "joinTimeMs", "replyDatagramPayload", "datagramGapMs", "faults"});
+                 "joinTimeMs", "replyDatagramPayload", "datagramGapMs", "faults", "address",
+                 "print"});
   if (!j.contains("identifier")) Fail(path + ".identifier", "missing");
   const std::string id = Text(j["identifier"], path + ".identifier");
   if (!IsValidIdentifier(id)) {
@@ -201,6 +221,11 @@ DeviceSetup ParseDevice(const json& j, const std::string& path) {
     d.datagramGap = Millis(j["datagramGapMs"], path + ".datagramGapMs");
   }
   if (j.contains("faults")) d.faults = ParseFaults(j["faults"], path + ".faults");
+  if (j.contains("address")) {
+    d.ownAddress = Text(j["address"], path + ".address");
+    if (!IsDottedAddress(d.ownAddress)) Fail(path + ".address", "must be a dotted IPv4 address");
+  }
+  if (j.contains("print")) d.print = ParsePrint(j["print"], path + ".print");
   return d;
 }
 

@@ -75,7 +75,7 @@ std::vector<DeviceSetup> DemoDevices() {
   office.settings["4000"] = "192.168.1.37";
   office.settings["4001"] = "192.168.1.37";
   office.survey = air;
-  office.printers[0] = {true, "HP LaserJet 1020", '0', "Ready"};
+  office.printers[0] = {true, "HP LaserJet 1020", '0', "Ready", "HP", "PJL,PCL"};
   office.printers[1] = {false, "", '0', "No Printer"};
   office.dhcp.offeredAddress = "192.168.1.120";
 
@@ -84,8 +84,9 @@ std::vector<DeviceSetup> DemoDevices() {
   den.settings["4001"] = "192.168.1.38";
   den.survey = air;
   den.survey[0].signal = "64";
-  den.printers[0] = {true, "EPSON Stylus C88+", '0', "Ready"};
-  den.printers[1] = {true, "Canon PIXMA iP4200", '0', "Paper Out"};
+  den.printers[0] = {true, "EPSON Stylus C88+", '0', "Ready", "EPSON", "ESCPL2,BDC,D4"};
+  den.printers[1] = {true, "Canon PIXMA iP4200", '0', "Paper Out", "Canon",
+                    "BJL,BJRaster3,BSCCe"};
   den.dhcp.offeredAddress = "192.168.1.121";
 
   // Ten bytes of identifier: clients must not take the eight that address a
@@ -96,7 +97,7 @@ std::vector<DeviceSetup> DemoDevices() {
   lab.survey = air;
   lab.survey[1].signal = "71";
   lab.printers[0] = {false, "", '0', "No Printer"};
-  lab.printers[1] = {true, "Brother HL-2140", '0', "Ready"};
+  lab.printers[1] = {true, "Brother HL-2140", '0', "Ready", "Brother", "PJL,PCL,PCLXL"};
   lab.dhcp.offeredAddress = "192.168.1.122";
 
   // All surveyed the air when they started, as a print server does at boot.

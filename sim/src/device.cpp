@@ -282,7 +282,11 @@ std::string DeviceState::printerAnswer(const std::string& payload) const {
   if (portName == "P2") port = &setup_.printers[1];
   if (port == nullptr || !port->present) return "0MODEL:(null)\r\n";
   if (port->statusDigit != '0') return std::string(1, port->statusDigit) + "NO RESPONSE\r\n";
-  return "0MODEL:" + port->model + "\r\nCLASS:PRINTER\r\n";
+  // The printer's IEEE 1284 device ID as the print server relays it.
+  std::string answer = "0MODEL:" + port->model + "\r\n";
+  if (!port->manufacturer.empty()) answer += "MANUFACTURER:" + port->manufacturer + "\r\n";
+  if (!port->commandSet.empty()) answer += "COMMAND SET:" + port->commandSet + "\r\n";
+  return answer + "CLASS:PRINTER\r\n";
 }
 
 DeviceState::Answer DeviceState::handle(const std::string& command, const std::string& payload,

@@ -2,11 +2,15 @@
 //
 // Devices come from --demo, --config FILE and/or one device described by
 // flags (--device-id ...); with none of these the demo devices are used.
-// One line per request goes to stderr; secrets are masked there.
+// One line per request and per print job goes to stderr; secrets are masked
+// there.
+#include <arpa/inet.h>
 #include <signal.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -144,6 +148,29 @@ int main(int argc, char** argv) {
   f->add_flag("--fault-refuse-writes", faults.refuseWrites,
               "refuse every 9204 write (status 1, nothing kept)");
 
+  // The print side: on for the demo devices, as a config file says for its own.
+  std::string printDir;
+  bool noRaw = false;
+  bool noLpd = false;
+  int rawPortBase = qvrsim::kRawPortBase;
+  int lpdPort = qvrsim::kLpdPort;
+  std::vector<std::string> deviceAddresses;
+  auto* print = app.add_option_group("print", "the print side of every device");
+  print->add_option("--print-dir", printDir,
+                    "save each completed print job in this folder (made when missing)");
+  print->add_flag("--no-raw", noRaw, "no raw TCP (AppSocket) listeners");
+  print->add_flag("--no-lpd", noLpd, "no LPD service");
+  print->add_option("--raw-port-base", rawPortBase,
+                    "raw TCP port of USB port 1, port 2 on the next (0: free ports)")
+      ->check(CLI::Range(0, 65534))
+      ->capture_default_str();
+  print->add_option("--lpd-port", lpdPort, "LPD port (0: a free one)")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+  print->add_option("--device-address", deviceAddresses,
+                    "ID=ADDR: the device answers and takes print jobs at its own address "
+                    "(repeatable)");
+
   CLI11_PARSE(app, argc, argv);
 
   faults.status = static_cast<std::uint8_t>(status);
@@ -212,8 +239,42 @@ int main(int argc, char** argv) {
     std::cerr << "qvr4210-sim: device flags need --device-id\n";
     return 2;
   }
-  if (demo || devices.empty()) {
-    for (auto& d : qvrsim::DemoDevices()) devices.push_back(std::move(d));
+  const bool withDemo = demo || devices.empty();
+  if (withDemo) {
+    for (auto& d : qvrsim::DemoDevices()) {
+      d.print.rawTcp = true;
+      d.print.lpd = true;
+      devices.push_back(std::move(d));
+    }
+  }
+  for (auto& d : devices) {
+    if (noRaw) d.print.rawTcp = false;
+    if (noLpd) d.print.lpd = false;
+    if (app.count("--raw-port-base") > 0)
+      d.print.rawPortBase = static_cast<std::uint16_t>(rawPortBase);
+    if (app.count("--lpd-port") > 0) d.print.lpdPort = static_cast<std::uint16_t>(lpdPort);
+  }
+  for (const auto& given : deviceAddresses) {
+    const auto eq = given.find('=');
+    const std::string id = given.substr(0, eq);
+    const std::string address = eq == std::string::npos ? "" : given.substr(eq + 1);
+    in_addr parsed{};
+    const auto d = std::find_if(devices.begin(), devices.end(),
+                                [&](const qvrsim::DeviceSetup& s) { return s.identifier == id; });
+    if (d == devices.end() || inet_pton(AF_INET, address.c_str(), &parsed) != 1) {
+      std::cerr << "qvr4210-sim: --device-address wants ID=ADDR with the identifier of a device "
+                   "and an IPv4 address\n";
+      return 2;
+    }
+    d->ownAddress = address;
+  }
+  if (!printDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(printDir, ec);
+    if (!std::filesystem::is_directory(printDir, ec)) {
+      std::cerr << "qvr4210-sim: --print-dir " << printDir << " is not a folder\n";
+      return 2;
+    }
   }
 
   // SIGINT and SIGTERM are taken by sigwait below; block them before the
@@ -226,6 +287,11 @@ int main(int argc, char** argv) {
 
   qvrsim::Simulator sim(bind, static_cast<std::uint16_t>(port));
   sim.setTimingScale(timingScale);
+  sim.setPrintFolder(printDir);
+  // On loopback each demo print server gets an address of its own, so that
+  // clients tell them apart by address as on a real network. Elsewhere (a
+  // namespace's 0.0.0.0) this is refused and they share the bind address.
+  if (withDemo) sim.giveDevicesLoopbackAddresses();
   std::mutex logMutex;
   if (!quiet) {
     sim.setLogSink([&](const std::string& line) {
@@ -247,10 +313,21 @@ int main(int argc, char** argv) {
     std::cerr << "qvr4210-sim: " << error << "\n";
     return 1;
   }
-  // Scripts read the port from here when they asked for port 0.
+  // Scripts read the port from here when they asked for port 0, and each
+  // device's address and print ports from the lines after it.
   std::cout << "qvr4210-sim listening on " << bind << ":" << sim.port() << " with";
   for (const auto& id : sim.deviceIds()) std::cout << " " << id;
-  std::cout << std::endl;
+  std::cout << "\n";
+  for (const auto& id : sim.deviceIds()) {
+    const auto at = sim.endpoints(id);
+    std::cout << "qvr4210-sim device " << id << " at " << at->address;
+    for (int p = 0; p < 2; ++p) {
+      if (at->rawPorts[p] != 0) std::cout << " raw" << p + 1 << "=" << at->rawPorts[p];
+    }
+    if (at->lpdPort != 0) std::cout << " lpd=" << at->lpdPort;
+    std::cout << "\n";
+  }
+  std::cout << std::flush;
 
   int signal = 0;
   sigwait(&stopSignals, &signal);

@@ -144,9 +144,10 @@ TEST(CliAgainstSimProgramTest, listsTheDemoPrintServersOfQvr4210Sim) {
   const auto discover = RunCliProgram({"discover"}, env);
   ASSERT_EQ(discover.exitCode, kExitOk) << discover.err;
   // Columns are as wide as their longest entry (a ten-byte identifier here).
-  for (const char* row : {R"(PS-1A2B3C +0A4D711A2B3C +127\.0\.0\.1 +GP1A2B3C\n)",
-                          R"(PS-00FFEE +0A4D7100FFEE +127\.0\.0\.1 +GP00FFEE\n)",
-                          R"(PS-5A6B7C +0A4D715A6B7C01 +127\.0\.0\.1 +GP5A6B7C01\n)"})
+  // Each demo print server answers from an address of its own on loopback.
+  for (const char* row : {R"(PS-1A2B3C +0A4D711A2B3C +127\.\d+\.\d+\.[123] +GP1A2B3C\n)",
+                          R"(PS-00FFEE +0A4D7100FFEE +127\.\d+\.\d+\.[123] +GP00FFEE\n)",
+                          R"(PS-5A6B7C +0A4D715A6B7C01 +127\.\d+\.\d+\.[123] +GP5A6B7C01\n)"})
     EXPECT_TRUE(std::regex_search(discover.out, std::regex(row))) << row << "\n" << discover.out;
 
   const auto survey = RunCliProgram({"survey", "GP1A2B3C", "--json"}, env);

@@ -15,11 +15,14 @@ TEST(ParseConfig, shouldReadEveryPartOfADevice) {
       "identifier": "GP0A1B2C", "name": "Lab",
       "settings": {"4000": "10.1.2.3", "7001": 30},
       "survey": [{"ssid": "Lab", "mac": "0011223344AA", "security": "2", "key": "pass phrase"}],
-      "printers": [{"present": true, "model": "Laser", "statusDigit": "1", "statusText": "Busy"}],
+      "printers": [{"present": true, "model": "Laser", "statusDigit": "1", "statusText": "Busy",
+                    "manufacturer": "Acme", "commandSet": "PJL,PCL"}],
       "dhcp": {"serverAnswers": false, "offeredAddress": "10.1.2.50", "delayMs": 10},
       "surveyTimeMs": 100, "joinTimeMs": 200, "replyDatagramPayload": 64, "datagramGapMs": 5,
       "faults": {"status": 2, "commands": ["9100"], "faultyReplies": 1,
-                 "discoveryAnswers": 3, "discoveryFault": "truncated", "delayMs": 7}
+                 "discoveryAnswers": 3, "discoveryFault": "truncated", "delayMs": 7},
+      "address": "127.0.0.5",
+      "print": {"rawTcp": true, "lpd": false, "rawPortBase": 0, "lpdPort": 5515}
     }]})";
   SimConfig config;
   std::string error;
@@ -40,6 +43,8 @@ TEST(ParseConfig, shouldReadEveryPartOfADevice) {
   EXPECT_TRUE(d.printers[0].present);
   EXPECT_EQ(d.printers[0].statusDigit, '1');
   EXPECT_EQ(d.printers[0].statusText, "Busy");
+  EXPECT_EQ(d.printers[0].manufacturer, "Acme");
+  EXPECT_EQ(d.printers[0].commandSet, "PJL,PCL");
   EXPECT_FALSE(d.printers[1].present);
   EXPECT_FALSE(d.dhcp.serverAnswers);
   EXPECT_EQ(d.dhcp.offeredAddress, "10.1.2.50");
@@ -54,6 +59,11 @@ TEST(ParseConfig, shouldReadEveryPartOfADevice) {
   EXPECT_EQ(d.faults.discoveryAnswers, 3);
   EXPECT_EQ(d.faults.discoveryFault, DiscoveryFault::Truncated);
   EXPECT_EQ(d.faults.delay, 7ms);
+  EXPECT_EQ(d.ownAddress, "127.0.0.5");
+  EXPECT_TRUE(d.print.rawTcp);
+  EXPECT_FALSE(d.print.lpd);
+  EXPECT_EQ(d.print.rawPortBase, 0);
+  EXPECT_EQ(d.print.lpdPort, 5515);
 }
 
 struct BadConfig {
@@ -110,7 +120,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "faults.takenAddress"},
         BadConfig{"switchNotAFlag", R"({"devices": [{"identifier": "GP000001",
                                        "faults": {"linkNeverUp": 1}}]})",
-                  "faults.linkNeverUp"}),
+                  "faults.linkNeverUp"},
+        BadConfig{"addressNotDotted", R"({"devices": [{"identifier": "GP000001",
+                                         "address": "printer.local"}]})",
+                  "devices[0].address"},
+        BadConfig{"rawPortBaseWithoutRoomForPort2",
+                  R"({"devices": [{"identifier": "GP000001", "print": {"rawPortBase": 65535}}]})",
+                  "print.rawPortBase"},
+        BadConfig{"misspeltPrintMember",
+                  R"({"devices": [{"identifier": "GP000001", "print": {"ipp": true}}]})",
+                  "print.ipp"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SwitchConfig {
@@ -176,6 +195,11 @@ TEST(DemoDevices, shouldBeValidAddressableApartAndIncludeALongIdentifier) {
     EXPECT_TRUE(sim.addDevice(d)) << d.identifier << ": its first eight bytes must be its own";
     EXPECT_FALSE(d.survey.empty());
     EXPECT_TRUE(d.printers[0].present || d.printers[1].present);
+    for (const PrinterPort& p : d.printers) {
+      if (!p.present) continue;
+      EXPECT_FALSE(p.manufacturer.empty()) << p.model;
+      EXPECT_FALSE(p.commandSet.empty()) << p.model;
+    }
     longOne = longOne || d.identifier.size() > kAddressSize;
   }
   EXPECT_TRUE(longOne);

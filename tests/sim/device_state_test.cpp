@@ -512,6 +512,40 @@ TEST_F(DeviceStateTest, shouldAnswerThePrinterProbePerPort) {
   EXPECT_EQ(send("9500:").text, "ERROR\r\n");
 }
 
+struct DeviceIdCase {
+  const char* name;
+  const char* manufacturer;
+  const char* commandSet;
+  const char* answer;  // to "9500: P1..."
+};
+
+void PrintTo(const DeviceIdCase& c, std::ostream* os) { *os << c.name; }
+
+class DevicePrinterIdentity : public ::testing::TestWithParam<DeviceIdCase> {};
+
+TEST_P(DevicePrinterIdentity, shouldRelayTheDeviceIdFieldsThatThePrinterHas) {
+  DeviceSetup setup = DeviceSetup::make("GP1A2B3C", "Office");
+  setup.printers[0] = {true, "LaserJet 1020", '0', "Ready", GetParam().manufacturer,
+                       GetParam().commandSet};
+  const auto now = Clock::time_point() + 1h;
+  DeviceState device{setup, now};
+  EXPECT_EQ(device.handle("9500", "9500: P10000Am I a bidirectional printer?\r\n", now, 1.0).text,
+            GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DevicePrinterIdentity,
+    ::testing::Values(
+        DeviceIdCase{"both", "HP", "PJL,PCL",
+                     "0MODEL:LaserJet 1020\r\nMANUFACTURER:HP\r\nCOMMAND SET:PJL,PCL\r\n"
+                     "CLASS:PRINTER\r\n"},
+        DeviceIdCase{"manufacturerOnly", "HP", "",
+                     "0MODEL:LaserJet 1020\r\nMANUFACTURER:HP\r\nCLASS:PRINTER\r\n"},
+        DeviceIdCase{"commandSetOnly", "", "PJL",
+                     "0MODEL:LaserJet 1020\r\nCOMMAND SET:PJL\r\nCLASS:PRINTER\r\n"},
+        DeviceIdCase{"neither", "", "", "0MODEL:LaserJet 1020\r\nCLASS:PRINTER\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DeviceStateTest, shouldAnswerUnknownCommandsBriefly) {
   EXPECT_EQ(send("1234:\r\n").text, "ERROR\r\n");
   EXPECT_EQ(send("").text, "ERROR\r\n");

@@ -1,5 +1,5 @@
 // The qvr4210-sim program: started with flags or a JSON file on 127.0.0.1,
-// asked over UDP, stopped with SIGTERM.
+// asked over UDP, sent print jobs over TCP, stopped with SIGTERM.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -7,19 +7,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <thread>
 
+#include "tcp_peer.h"
 #include "udp_peer.h"
 
 namespace qvrsim {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::FileText;
+using testing::JobData;
 using testing::ReplyText;
 using testing::RequestDatagrams;
+using testing::TcpPeer;
 using testing::UdpPeer;
 
 namespace fs = std::filesystem;
@@ -60,22 +67,26 @@ class SimProgram {
     fs::remove(errPath_, ec);
   }
 
-  // The first stdout line, or "" when none comes within the time.
-  std::string firstLine(std::chrono::milliseconds timeout = 5s) {
-    std::string line;
+  // The next stdout line, or "" when none comes within the time.
+  std::string readLine(std::chrono::milliseconds timeout = 5s) {
     pollfd p{outFd_, POLLIN, 0};
-    while (line.find('\n') == std::string::npos &&
+    while (out_.find('\n') == std::string::npos &&
            poll(&p, 1, static_cast<int>(timeout.count())) > 0) {
       char buffer[256];
       const ssize_t n = read(outFd_, buffer, sizeof buffer);
       if (n <= 0) break;
-      line.append(buffer, static_cast<std::size_t>(n));
+      out_.append(buffer, static_cast<std::size_t>(n));
     }
-    return line.substr(0, line.find('\n'));
+    const auto end = out_.find('\n');
+    if (end == std::string::npos) return {};
+    std::string line = out_.substr(0, end);
+    out_.erase(0, end + 1);
+    return line;
   }
 
+  // From the first line.
   std::uint16_t port() {
-    const std::string line = firstLine();
+    const std::string line = readLine();
     const auto colon = line.rfind(':', line.find(" with"));
     if (colon == std::string::npos) return 0;
     return static_cast<std::uint16_t>(std::atoi(line.c_str() + colon + 1));
@@ -108,6 +119,7 @@ class SimProgram {
  private:
   pid_t pid_ = -1;
   int outFd_ = -1;
+  std::string out_;  // read from stdout, not taken as a line yet
   bool waited_ = false;
   fs::path errPath_;
 };
@@ -237,6 +249,72 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchFlags{"refuseWrites", {"--fault-refuse-writes"}, "connect ready\r\n",
                     "192.168.1.120", "Enable", 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SimProgram, shouldAnnounceTheDemoDevicesAddressesAndSaveAJobSentToOne) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("qvr4210-sim-jobs-" + std::to_string(getpid()));
+  SimProgram program({"--demo", "--port", "0", "--timing-scale", "0.01", "--lpd-port", "0",
+                      "--print-dir", folder.string()});
+  const std::uint16_t port = program.port();
+  ASSERT_NE(port, 0) << program.errors();
+
+  // "qvr4210-sim device GP00FFEE at 127.X.Y.1 raw1=9100 raw2=9101 lpd=N"
+  std::map<std::string, std::map<std::string, std::string>> devices;
+  for (int i = 0; i < 3; ++i) {
+    std::istringstream line(program.readLine());
+    std::string name, device, id, at, address;
+    line >> name >> device >> id >> at >> address;
+    ASSERT_EQ(name + " " + device + " " + at, "qvr4210-sim device at") << line.str();
+    for (std::string field; line >> field;) {
+      devices[id][field.substr(0, field.find('='))] = field.substr(field.find('=') + 1);
+    }
+    devices[id]["at"] = address;
+  }
+  const std::string network =
+      devices["GP00FFEE"]["at"].substr(0, devices["GP00FFEE"]["at"].rfind('.'));
+  EXPECT_EQ(network.substr(0, 4), "127.");
+  EXPECT_NE(network, "127.0.0") << "a network of their own, away from the bind address";
+  const struct {
+    const char* id;
+    const char* address;  // in that network
+    const char* raw1;     // "" without a printer on the port
+    const char* raw2;
+  } expected[] = {{"GP00FFEE", ".1", "9100", "9101"},
+                  {"GP1A2B3C", ".2", "9100", ""},
+                  {"GP5A6B7C01", ".3", "", "9101"}};
+  for (const auto& e : expected) {
+    auto& d = devices[e.id];
+    EXPECT_EQ(d["at"], network + e.address) << e.id;
+    EXPECT_EQ(d["raw1"], e.raw1) << e.id;
+    EXPECT_EQ(d["raw2"], e.raw2) << e.id;
+    EXPECT_GT(std::atoi(d["lpd"].c_str()), 0) << e.id;
+  }
+
+  // Discovery is answered from the announced addresses.
+  UdpPeer peer(port);
+  for (const auto& d : RequestDatagrams("XXXXXXXX", "9007:\r\n")) peer.send(d);
+  for (int i = 0; i < 3; ++i) {
+    const auto reply = peer.receive();
+    ASSERT_TRUE(reply);
+    const std::string id(reply->begin() + 5,
+                         std::find(reply->begin() + 5, reply->begin() + 25, '\0'));
+    EXPECT_EQ(peer.lastSourceAddress, devices[id]["at"]) << id;
+  }
+
+  const std::string data = JobData(20000);
+  {
+    TcpPeer job(devices["GP1A2B3C"]["at"], 9100);
+    ASSERT_EQ(job.error(), 0);
+    ASSERT_TRUE(job.send(data));
+  }
+  const fs::path saved = folder / "GP1A2B3C-port1-1.prn";
+  for (int i = 0; i < 250 && !fs::exists(saved); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(FileText(saved.string()) == data) << "saved byte for byte";
+  EXPECT_EQ(program.terminate(), 0);
+  EXPECT_NE(program.errors().find("GP1A2B3C port 1 raw job of 20000 bytes"), std::string::npos)
+      << program.errors();
+  fs::remove_all(folder);
+}
 
 TEST(SimProgram, shouldRefuseABadConfigurationWithExitCode2) {
   const fs::path config =

@@ -20,7 +20,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 class UdpPeer {
  public:
-  explicit UdpPeer(std::uint16_t serverPort) : serverPort_(serverPort) {
+  // Sends to serverAddress:serverPort (a dotted loopback address).
+  explicit UdpPeer(std::uint16_t serverPort, const std::string& serverAddress = "127.0.0.1")
+      : serverPort_(serverPort) {
+    inet_pton(AF_INET, serverAddress.c_str(), &serverAddress_);
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -40,12 +43,12 @@ class UdpPeer {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(serverPort_);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_addr = serverAddress_;
     sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
   }
 
   // One datagram, or nullopt when none arrives in time. Also records the
-  // source port, which must be the server's.
+  // source address and port, which must be the server's.
   std::optional<Bytes> receive(std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
@@ -56,6 +59,9 @@ class UdpPeer {
         recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
     if (n < 0) return std::nullopt;
     lastSourcePort = ntohs(from.sin_port);
+    char address[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
+    lastSourceAddress = address;
     buffer.resize(static_cast<std::size_t>(n));
     return buffer;
   }
@@ -71,11 +77,13 @@ class UdpPeer {
   }
 
   std::uint16_t lastSourcePort = 0;
+  std::string lastSourceAddress;
 
  private:
   int fd_ = -1;
   std::uint16_t port_ = 0;
   std::uint16_t serverPort_;
+  in_addr serverAddress_{};
 };
 
 // A request split as the PC splits it: 384 payload bytes per datagram.

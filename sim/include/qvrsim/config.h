@@ -10,7 +10,8 @@
 //                     "extra": "0", "security": "2", "signal": "82",
 //                     "key": "skyvale-demo" } ],
 //       "printers": [ { "present": true, "model": "HP LaserJet 1020",
-//                       "statusDigit": "0", "statusText": "Ready" },
+//                       "statusDigit": "0", "statusText": "Ready",
+//                       "manufacturer": "HP", "commandSet": "PJL,PCL" },
 //                     { "present": false } ],
 //       "dhcp": { "serverAnswers": true, "offeredAddress": "192.168.1.120",
 //                 "offeredMask": "255.255.255.0", "delayMs": 2000 },
@@ -23,13 +24,17 @@
 //                   "discoveryFault": "none" | "wrong-prefix" | "truncated",
 //                   "linkNeverUp": false, "noDhcpServer": false,
 //                   "addressTaken": false, "takenAddress": "127.0.0.1",
-//                   "refuseWrites": false } } ] }
+//                   "refuseWrites": false },
+//       "address": "127.0.0.5",
+//       "print": { "rawTcp": true, "lpd": true, "rawPortBase": 9100, "lpdPort": 515 } } ] }
 //
 // Every member but "identifier" ("GP" and 6 to 18 hex digits) may be left
 // out (defaults of DeviceSetup; the name defaults to "PS-" and the six digits
-// after "GP"). Two devices whose identifiers begin with the same eight bytes
-// are refused: requests could not tell them apart. A "takenAddress" (a dotted
-// IPv4 address) switches "addressTaken" on unless that is given as false.
+// after "GP"; the print side is off). "address" is the device's own address
+// (DeviceSetup::ownAddress), "print" its PrintSide. Two devices whose
+// identifiers begin with the same eight bytes are refused: requests could not
+// tell them apart. A "takenAddress" (a dotted IPv4 address) switches
+// "addressTaken" on unless that is given as false.
 // Unknown members are errors, so a misspelt name is not silently ignored.
 #pragma once
 

@@ -5,7 +5,12 @@
 // every device; any other request goes to the device whose identifier starts
 // with request bytes 4 to 11 (identifiers are 8 to 20 bytes long, so the first
 // eight bytes are the device's address). Replies go back to the request's
-// source address and port, from the simulator's socket.
+// source address and port, from the simulator's socket, or from the device's
+// own socket when it has an address of its own (DeviceSetup::ownAddress).
+//
+// Each device can also take print jobs as a network print server does: raw
+// TCP (AppSocket) per USB port and LPD (DeviceSetup::print). Jobs are saved
+// in the print folder (Simulator::setPrintFolder) and listed by printedJobs().
 //
 // The device side is written here on its own: nothing in this library shares
 // framing or decoding code with the protocol or device libraries, so a mistake
@@ -42,6 +47,10 @@ namespace qvrsim {
 
 // The device's UDP port.
 inline constexpr std::uint16_t kDevicePort = 34444;
+// The print side's TCP ports: raw data for USB port 1 (port 2 on the next
+// one) and the LPD service.
+inline constexpr std::uint16_t kRawPortBase = 9100;
+inline constexpr std::uint16_t kLpdPort = 515;
 // Request fragments carry at most this many payload bytes.
 inline constexpr std::size_t kRequestFragmentPayload = 384;
 inline constexpr std::size_t kRequestHeaderSize = 12;
@@ -106,7 +115,51 @@ struct PrinterPort {
   // empty, "Ready" for a present printer and "No Printer" for an empty port.
   // The line ends with "\r\n", as every line of that report does, so a client
   // that reads the status up to the line feed gets it with a trailing "\r".
+  // The printer takes print jobs only while this is empty or "Ready" and
+  // statusDigit is '0'; until then a job waits (see PrintSide).
   std::string statusText;
+  // IEEE 1284 device-ID fields that the print server relays in its "9500:"
+  // answer after the model, each on a line of its own when not empty:
+  // "MANUFACTURER:HP", "COMMAND SET:PJL,PCL". (The initialisers let the
+  // four-value brace forms {present, model, digit, text} stay warning-free.)
+  std::string manufacturer{};
+  std::string commandSet{};
+};
+
+// The print side of a device: where it takes print jobs, on the device's
+// address (DeviceSetup::ownAddress, else the simulator's bind address).
+//
+// Raw TCP (AppSocket): a listener per USB port with a printer, at rawPortBase
+// for port 1 and rawPortBase + 1 for port 2; everything a connection sends
+// until it closes its side is one job. A port without a printer has no
+// listener, so a connection is refused.
+//
+// LPD (a subset of RFC 1179): one service at lpdPort with the queues "lp1"
+// and "lp2" for USB ports 1 and 2. It takes "receive job" (0x02) with its
+// control-file (0x02) and data-file (0x03) subcommands, answers the queue
+// state queries (0x03, 0x04) with a line of text and acknowledges "print
+// waiting jobs" (0x01). A job for a port without a printer, for an unknown
+// queue, and any other command get a negative acknowledgement. The job is
+// complete when the sender closes the connection after a control file and at
+// least one data file; its data are the data files in the order sent.
+//
+// A printer that is not ready (PrinterPort::statusText) holds its jobs as a
+// print server does: the connection is accepted (for LPD, the receive-job
+// line is read but not acknowledged) and nothing more is read, so the sender
+// blocks once the TCP window is full, until the printer is ready again
+// (Simulator::updateDevice). The same holds when it stops being ready in the
+// middle of a job.
+//
+// A listener whose port cannot be bound (515 needs root; another program may
+// have the port) is left out with one log line; the rest of the device goes
+// on.
+struct PrintSide {
+  bool rawTcp = false;
+  bool lpd = false;
+  // 0: every listener gets a free port of the system's choosing (see
+  // Simulator::endpoints).
+  std::uint16_t rawPortBase = kRawPortBase;
+  std::uint16_t lpdPort = kLpdPort;
 };
 
 // The simulated DHCP server the device asks on "9206:".
@@ -242,6 +295,15 @@ struct DeviceSetup {
   // Pause between the datagrams of one reply (nominal; 0 sends them at once).
   std::chrono::milliseconds datagramGap{0};
   Faults faults;
+  // An IPv4 address of the device's own (empty: the simulator's bind
+  // address). The simulator then binds a UDP socket at this address and its
+  // own port, sends every reply of this device (discovery included) from it
+  // and takes requests on it, which reach this device only; requests still
+  // arrive on the simulator's socket as well, where clients broadcast. So a
+  // client that notes where a reply came from learns an address per print
+  // server. The print side listens here too.
+  std::string ownAddress;
+  PrintSide print;
 
   // A device with defaults, the given identifier and name, no networks and no
   // printers.
@@ -263,8 +325,10 @@ bool IsValidIdentifier(const std::string& identifier);
 // holds them from the start), of which three can be joined: "HomeNet"
 // (WPA-PSK, passphrase "skyvale-demo"), "CafeGuest" (open) and "OldLink" (WEP
 // 64-bit, key 1 "c93ca31eca", which the passphrase "secret" generates).
-// GP1A2B3C has a printer on port 1, GP00FFEE on both ports, GP5A6B7C01 on
-// port 2 only; a DHCP server answers each of them.
+// GP1A2B3C has a printer on port 1, GP00FFEE on both ports (the one on port
+// 2 out of paper), GP5A6B7C01 on port 2 only; each printer reports its
+// manufacturer and command set. A DHCP server answers each of them. Their
+// print side is off (qvr4210-sim --demo turns it on).
 std::vector<DeviceSetup> DemoDevices();
 
 // The secret settings (WEP keys, passphrase) whose values never appear in a
@@ -282,6 +346,30 @@ struct ReceivedRequest {
   std::chrono::steady_clock::time_point received;
 };
 
+// Where a device answers and takes print jobs while the simulator runs.
+struct DeviceEndpoints {
+  std::string address;                 // ownAddress, else the bind address
+  std::uint16_t rawPorts[2] = {0, 0};  // per USB port; 0: no raw listener
+  std::uint16_t lpdPort = 0;           // 0: no LPD service
+};
+
+enum class PrintProtocol { Raw, Lpd };
+
+// One print job the simulator received completely.
+struct PrintedJob {
+  std::string device;  // identifier
+  int port = 0;        // USB port, 1 or 2
+  PrintProtocol protocol = PrintProtocol::Raw;
+  std::uint64_t bytes = 0;
+  // The saved file, holding exactly the job's data; empty when there is no
+  // print folder or saving failed (the log says why).
+  std::string file;
+  // LPD only, from the control file: the job name (its 'J' line, else the
+  // 'N' line) and the user ('P').
+  std::string jobName;
+  std::string user;
+};
+
 // Receives one line per event (no line end). Called from the simulator's
 // thread; must not call back into the Simulator, and whatever it writes to
 // must outlive the running simulator (stop() it first).
@@ -294,11 +382,15 @@ class Simulator {
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 
-  // Opens the socket (SO_REUSEADDR, SO_BROADCAST) and starts the thread.
-  // Returns false, with a reason in *error when given, if the socket cannot
-  // be opened or bound, or when already running.
+  // Opens the socket (SO_REUSEADDR, SO_BROADCAST), the devices' own
+  // sockets and print listeners (one that cannot be bound is left out with a
+  // log line), and starts the thread. Returns false, with a reason in *error
+  // when given, if the simulator's socket cannot be opened or bound, no
+  // loopback network could be had (giveDevicesLoopbackAddresses), or when
+  // already running.
   bool start(std::string* error = nullptr);
-  // Stops the thread and closes the socket; the devices and records stay.
+  // Stops the thread and closes every socket; jobs still coming in are
+  // dropped. The devices and records stay.
   void stop();
   bool running() const;
   // The bound port (valid after a successful start()).
@@ -313,7 +405,9 @@ class Simulator {
   // False when the identifier is invalid or its first eight bytes are those
   // of a device already present (requests could not tell them apart). May be
   // called while running. Missing settings keys are filled with their
-  // defaults.
+  // defaults. While running, addDevice, removeDevice and updateDevice return
+  // once the device's sockets follow the change (a print listener can be
+  // connected to) and its waiting jobs have seen it.
   //
   // Every accessor below that takes an identifier accepts the full
   // identifier or its first eight bytes (the address a request carries).
@@ -323,8 +417,9 @@ class Simulator {
   // Replaces the faults of a device (fault counters start again). False when
   // no such device.
   bool setFaults(const std::string& identifier, const Faults& faults);
-  // Changes the device description in place (for example the survey list or
-  // the DHCP behaviour); the settings and records are kept. False when absent.
+  // Changes the device description in place (for example the survey list,
+  // the DHCP behaviour, a printer's status, which lets its waiting jobs go on,
+  // or the print side); the settings and records are kept. False when absent.
   bool updateDevice(const std::string& identifier,
                     const std::function<void(DeviceSetup&)>& change);
 
@@ -356,6 +451,32 @@ class Simulator {
   // (real, unscaled) timeout passes; returns whether the count was reached.
   bool waitForRequests(const std::string& identifier, const std::string& command,
                        int count, std::chrono::milliseconds timeout) const;
+
+  // Gives every device without an address of its own one in a random
+  // 127.X.Y.0/24 (X and Y 1 to 254): .1, .2, ... in deviceIds() order. On
+  // Linux all of 127/8 answers without any change to the network, so each
+  // print server answers from an address of its own on loopback. Call it
+  // before start(), which binds the devices there and, when one of their
+  // addresses and ports is taken (another simulator chose the same network),
+  // tries another network, a few times, before it fails. False, with the
+  // reason, when the bind address is not a loopback address or the
+  // simulator is running.
+  bool giveDevicesLoopbackAddresses(std::string* error = nullptr);
+  // The device's address and bound print ports; nullopt when no such device.
+  // The ports are 0 while the simulator is not running.
+  std::optional<DeviceEndpoints> endpoints(const std::string& identifier) const;
+
+  // The folder that completed jobs are saved in, as
+  // "<identifier>-port<N>-<sequence>.prn" (a name already there is skipped),
+  // written under a hidden temporary name and then renamed. Empty (the
+  // default): jobs are received and logged but not saved. Applies to jobs
+  // whose connection begins after the call.
+  void setPrintFolder(std::string folder);
+  // Completed jobs, oldest first.
+  std::vector<PrintedJob> printedJobs() const;
+  // Blocks until `count` jobs have been completed or the (real) timeout
+  // passes; returns whether they were.
+  bool waitForPrintedJobs(int count, std::chrono::milliseconds timeout) const;
 
  private:
   struct Impl;
