@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev libfontconfig-dev qt6-tools-dev qt6-l10n-tools
   nlohmann-json3-dev libcli11-dev libssl-dev
   iproute2 nftables xvfb xauth fonts-dejavu-core
+  cups cups-daemon cups-client cups-filters libcups2-dev ghostscript dbus-daemon
   dpkg-dev file desktop-file-utils appstream man-db
   ruby-asciidoctor-pdf poppler-utils
 )
