@@ -106,7 +106,7 @@ need() {
 
 # --- programs -----------------------------------------------------------------
 programs=(skyvale-cli qvr4210-sim)
-[ "$with_wizard" = 1 ] && programs+=(skyvale)
+[ "$with_wizard" = 1 ] && programs+=(skyvale Tethera)
 [ "$with_menu" = 1 ] && programs+=(tessaly)
 for program in "${programs[@]}"; do
   need "$usr/bin/$program" || continue
@@ -122,6 +122,13 @@ for program in skyvale-cli qvr4210-sim; do
 done
 if [ "$with_wizard" = 1 ] && [ -x "$usr/bin/skyvale" ]; then
   help skyvale --help | grep -q -- '--simulate' || fail "$prefix/bin/skyvale --help does not run"
+fi
+if [ "$with_wizard" = 1 ] && [ -x "$usr/bin/Tethera" ]; then
+  # The port tool answers at a terminal without a display.
+  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$usr/bin/Tethera" --help 2>&1 | grep -q -- '--print-server' ||
+    fail "$prefix/bin/Tethera --help does not run without a display"
+  env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/Tethera" --version | grep -q "$version" ||
+    fail "$prefix/bin/Tethera --version does not name $version"
 fi
 if [ "$with_menu" = 1 ] && [ -x "$usr/bin/tessaly" ]; then
   help tessaly --help | grep -q -- '--render' || fail "$prefix/bin/tessaly --help does not run"
@@ -158,6 +165,7 @@ if [ "$with_wizard" = 1 ]; then
 
   entries=("$usr/share/applications/$app.desktop")
   [ "$with_menu" = 1 ] && entries+=("$usr/share/applications/org.orvane.Tessaly.desktop")
+  [ "$with_wizard" = 1 ] && entries+=("$usr/share/applications/org.orvane.Tethera.desktop")
   for entry in "${entries[@]}"; do
     need "$entry" || continue
     desktop-file-validate "$entry" >"$work/validate.log" 2>&1 || { cat "$work/validate.log" >&2; fail "${entry#"$root"} does not validate"; }
@@ -179,6 +187,9 @@ if [ "$with_wizard" = 1 ]; then
       wizard=$root$layout/Utility/WINNT_XP/skyvale
       [ -L "$wizard" ] || fail "no link to the wizard at $layout/Utility/WINNT_XP/skyvale"
       [ "$(readlink -f "$wizard")" = "$(readlink -f "$usr/bin/skyvale")" ] || fail "$layout/Utility/WINNT_XP/skyvale does not lead to $prefix/bin/skyvale"
+      # The menu's port tool button and the wizard's last page find it beside the wizard.
+      [ "$(readlink -f "$root$layout/Utility/WINNT_XP/Tethera")" = "$(readlink -f "$usr/bin/Tethera")" ] ||
+        fail "$layout/Utility/WINNT_XP/Tethera does not lead to $prefix/bin/Tethera"
       need "$root$layout/Utility/Skyvale/Skyvale.ini"
     fi
   fi

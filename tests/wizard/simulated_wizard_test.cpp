@@ -8,6 +8,12 @@
 #include <resources/dialog_templates.h>
 #include <resources/string_table.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <appkit/qprocess_starter.h>
+#include <csignal>
+
+#include "private_cupsd.h"
 #include "wizard/simulation.h"
 #include "wizard_fixture.h"
 
@@ -58,6 +64,32 @@ class SimulatedWizard : public WizardFixture, public ::testing::WithParamInterfa
       QTest::keyClicks(Control<QLineEdit>(1095), w.passphrase);
   }
 
+  // Next on every page, doing what the walk says, until the last page or the
+  // failure the walk ends with.
+  void WalkToTheEnd() {
+    const Walk& w = GetParam();
+    for (int step = 0; step < 20 && CurrentDialog() != kDialogSetUpPc; ++step) {
+      QApplication::processEvents();
+      ASSERT_TRUE(WaitUntil([&] { return !WorkerRunner::AnyRunning() && sheet->WizardButtons() != 0; },
+                            std::chrono::seconds(30)));
+      const int dialog = CurrentDialog();
+      if (dialog == w.endDialog && messages.Count() > 0) break;  // the failure it shows
+      Act(dialog);
+      const int shown = messages.Count();
+      ASSERT_TRUE(Next()) << "Next not available on dialog " << dialog;
+      // On to another page, or the page's work ended with a message.
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            return CurrentDialog() != dialog || sheet->Closing() ||
+                   (messages.Count() > shown && !WorkerRunner::AnyRunning() &&
+                    sheet->WizardButtons() != 0);
+          },
+          std::chrono::seconds(30)))
+          << "stuck on " << dialog;
+      if (sheet->Closing() || CurrentDialog() == dialog) break;
+    }
+  }
+
   std::unique_ptr<qvrsim::Simulator> builtIn;
   std::unique_ptr<hostnet::HostNetwork> simulatedHost;
 };
@@ -65,26 +97,7 @@ class SimulatedWizard : public WizardFixture, public ::testing::WithParamInterfa
 TEST_P(SimulatedWizard, shouldWalkThePathAsAPersonWould) {
   const Walk& w = GetParam();
   Open();
-  for (int step = 0; step < 20 && CurrentDialog() != kDialogSetUpPc; ++step) {
-    QApplication::processEvents();
-    ASSERT_TRUE(WaitUntil([&] { return !WorkerRunner::AnyRunning() && sheet->WizardButtons() != 0; },
-                          std::chrono::seconds(30)));
-    const int dialog = CurrentDialog();
-    if (dialog == w.endDialog && messages.Count() > 0) break;  // the failure it shows
-    Act(dialog);
-    const int shown = messages.Count();
-    ASSERT_TRUE(Next()) << "Next not available on dialog " << dialog;
-    // On to another page, or the page's work ended with a message.
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          return CurrentDialog() != dialog || sheet->Closing() ||
-                 (messages.Count() > shown && !WorkerRunner::AnyRunning() &&
-                  sheet->WizardButtons() != 0);
-        },
-        std::chrono::seconds(30)))
-        << "stuck on " << dialog;
-    if (sheet->Closing() || CurrentDialog() == dialog) break;
-  }
+  WalkToTheEnd();
   EXPECT_EQ(CurrentDialog(), w.endDialog) << messages.Last().text.toStdString();
   if (w.lastMessage == 0) {
     EXPECT_EQ(messages.Count(), 0) << messages.Last().text.toStdString();
@@ -120,6 +133,70 @@ INSTANTIATE_TEST_SUITE_P(
              "CafeGuest", nullptr, kDialogVerify, 126},
         Walk{"refuseWrites", true, true, With([](SimulationOptions& o) { o.refuseWrites = true; }),
              "CafeGuest", nullptr, kDialogSecurity, 130}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The whole way of a newcomer: the first-time path to the last page, "Yes
+// (Recommended)", and the real port tool that the wizard starts from there
+// sets the printer up in CUPS (a private scheduler) and prints a test page
+// that reaches the built-in print server. The port tool is started as the
+// wizard starts it, beside the wizard with the single "2"; a few lines in its
+// place add --accept-defaults, so that it walks its pages by itself.
+class SimulatedWizardThenPortTool : public SimulatedWizard {
+ public:
+  void SetUp() override {
+    if (std::string why = printing_test::PrivateCupsd::Missing(); !why.empty()) GTEST_SKIP() << why;
+    SimulatedWizard::SetUp();
+    ASSERT_TRUE(prints.isValid());
+    builtIn->setPrintFolder(prints.path().toStdString());
+    ASSERT_TRUE(cupsd.Start()) << cupsd.Why();
+    cupsd.UseOnThisThread();  // CUPS_SERVER, which the port tool inherits
+    ASSERT_TRUE(programFolder.isValid());
+    QFile wrapper(programFolder.filePath(QStringLiteral("Tethera")));
+    ASSERT_TRUE(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write("#!/bin/sh\nexec '" TETHERA_PROGRAM "' --accept-defaults \"$@\" 2>\"$0.log\"\n");
+    wrapper.close();
+    wrapper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    services.programs = &realPrograms;
+    services.programPath = programFolder.filePath(QStringLiteral("skyvale")).toStdString();
+    qunsetenv("QT_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  void TearDown() override {
+    if (realPrograms.LastStartedPid() > 0 && ProcessRuns(realPrograms.LastStartedPid()))
+      ::kill(pid_t(realPrograms.LastStartedPid()), SIGTERM);
+    SimulatedWizard::TearDown();
+  }
+
+  printing_test::PrivateCupsd cupsd;
+  QTemporaryDir prints;
+  QTemporaryDir programFolder;
+  QProcessStarter realPrograms;
+};
+
+TEST_P(SimulatedWizardThenPortTool, shouldLeaveThePcPrintingThroughThePrintServer) {
+  Open();
+  WalkToTheEnd();
+  ASSERT_EQ(CurrentDialog(), kDialogSetUpPc) << messages.Last().text.toStdString();
+  ASSERT_TRUE(Finish());  // "Yes (Recommended)" is the choice the page starts with
+  EXPECT_EQ(messages.Count(), 0) << messages.Last().text.toStdString();
+  ASSERT_GT(realPrograms.LastStartedPid(), 0);
+  // The port tool ends once the test page has printed, or failed.
+  ASSERT_TRUE(WaitUntil([&] { return !ProcessRuns(realPrograms.LastStartedPid()); },
+                        std::chrono::seconds(120)))
+      << cupsd.ErrorLogTail();
+  QFile log(programFolder.filePath(QStringLiteral("Tethera.log")));
+  log.open(QIODevice::ReadOnly);
+  ASSERT_TRUE(builtIn->waitForPrintedJobs(1, std::chrono::seconds(10))) << log.readAll().toStdString();
+  const qvrsim::PrintedJob job = builtIn->printedJobs().front();
+  EXPECT_EQ(job.device, "GP1A2B3C");  // the print server just set up
+  EXPECT_EQ(job.port, 1);
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(job.file)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NewcomersWay, SimulatedWizardThenPortTool,
+    ::testing::Values(Walk{"firstTimeThenPrint", true, true, Servers(1), "CafeGuest",
+                           nullptr, kDialogSetUpPc, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

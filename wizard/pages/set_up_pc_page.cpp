@@ -67,6 +67,8 @@ void SetUpPcPage::LaunchPortTool() {
   porttool::ProgramStarter* starter = Services().programs;
   if (!starter) return;
   const int osVersion = Services().host ? Services().host->GetOsVersionCode() : 0;
+  // The port tool inherits the environment: it learns which print server is ours.
+  qputenv(porttool::kPrintServerVariable, QByteArray::fromStdString(State().selectedDeviceId));
   porttool::LaunchOutcome outcome = porttool::LaunchPortTool(
       *starter, Services().programPath, State().startDirectory, osVersion);
   if (!outcome.message.empty()) {

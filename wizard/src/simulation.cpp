@@ -1,6 +1,10 @@
 #include "wizard/simulation.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 #include <hostnet/fake_host_network.h>
 #include <psi/psi.h>
@@ -22,14 +26,36 @@ std::unique_ptr<qvrsim::Simulator> StartBuiltInPrintServer(const SimulationOptio
       device.faults.addressTaken = true;
       device.faults.takenAddress = kSimulatedTakenAddress;
     }
+    device.print.rawTcp = true;
+    device.print.lpd = true;
+    device.print.lpdPort = SimulatedLpdPort();
     simulator->addDevice(std::move(device));
   }
+  // Each print server answers from an address of its own on loopback and takes
+  // print jobs there, so the port tool finds its print ports where it heard it.
+  if (!simulator->giveDevicesLoopbackAddresses(why)) return nullptr;
+  simulator->setPrintFolder(options.printDir);
   if (!simulator->start(why)) return nullptr;
   settings.udpPort = simulator->port();
   settings.broadcastAddress = "127.0.0.1";
   settings.localAddresses = {"127.0.0.1"};
   PSISetSettings(settings);
+  // Programs started from here (the port tool) reach the same print servers.
+  ::setenv("SKYVALE_PSI_PORT", std::to_string(settings.udpPort).c_str(), 1);
+  ::setenv("SKYVALE_PSI_BROADCAST", "127.0.0.1", 1);
+  ::setenv("SKYVALE_PSI_LOCAL_ADDRESSES", "127.0.0.1", 1);
+  ::setenv("SKYVALE_PRINT_PORTS", SimulatedPrintPorts().c_str(), 1);
   return simulator;
+}
+
+std::uint16_t SimulatedLpdPort() {
+  // The LPD port is privileged; an ordinary user's simulation takes another.
+  return ::geteuid() == 0 ? qvrsim::kLpdPort : kSimulatedUserLpdPort;
+}
+
+std::string SimulatedPrintPorts() {
+  return "socket=" + std::to_string(qvrsim::kRawPortBase) +
+         ",lpd=" + std::to_string(SimulatedLpdPort());
 }
 
 std::unique_ptr<hostnet::HostNetwork> MakeSimulatedHostNetwork(const SimulationOptions& options) {

@@ -5,7 +5,9 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEventLoop>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <device/svpjlut.h>
 #include <hostnet/firewall_control.h>
@@ -52,6 +54,11 @@ bool ParseWizardOptions(const QStringList& arguments, WizardOptions& options, QS
                                           "link, no-dhcp, address-taken, refuse-writes "
                                           "(may be repeated)."),
                            QStringLiteral("name"));
+  QCommandLineOption printDir(QStringLiteral("print-dir"),
+                              QStringLiteral("With --simulate: the folder where the print servers "
+                                             "keep the print jobs they take (default: "
+                                             "~/.cache/Orvane/Skyvale/simulated-prints)."),
+                              QStringLiteral("dir"));
   QCommandLineOption quitAfterFirstPage(QStringLiteral("quit-after-first-page"),
                                         QStringLiteral("End once the first page is shown (also "
                                                        "SKYVALE_QUIT_AFTER_FIRST_PAGE=1); for "
@@ -61,6 +68,7 @@ bool ParseWizardOptions(const QStringList& arguments, WizardOptions& options, QS
   parser.addOption(servers);
   parser.addOption(fault);
   parser.addOption(fixedAddress);
+  parser.addOption(printDir);
   parser.addOption(render);
   // The launcher passes "2"; positional arguments carry no meaning here.
   parser.addPositionalArgument(QStringLiteral("mode"), QStringLiteral("ignored"), QStringLiteral("[2]"));
@@ -84,6 +92,7 @@ bool ParseWizardOptions(const QStringList& arguments, WizardOptions& options, QS
   }
   options.simulation.servers = serverCount;
   options.simulation.fixedAddress = parser.isSet(fixedAddress);
+  options.simulation.printDir = parser.value(printDir).toStdString();
   for (const QString& name : parser.values(fault)) {
     if (!SetSimulatedFault(options.simulation, name.toStdString())) {
       if (error) *error = QStringLiteral("--fault takes link, no-dhcp, address-taken or refuse-writes");
@@ -104,9 +113,17 @@ WizardApp::~WizardApp() {
   simulator_.reset();
 }
 
-bool WizardApp::StartSimulator(const SimulationOptions& options) {
+bool WizardApp::StartSimulator(SimulationOptions options) {
   std::string why;
+  if (options.printDir.empty()) {
+    const QString dir =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/simulated-prints");
+    if (QDir().mkpath(dir)) options.printDir = dir.toStdString();
+  }
   simulator_ = StartBuiltInPrintServer(options, &why);
+  if (simulator_ && !options.printDir.empty())
+    std::fprintf(stderr, "skyvale: the built-in print servers keep the print jobs they take in %s\n",
+                 options.printDir.c_str());
   if (!simulator_) std::fprintf(stderr, "skyvale: the test print server did not start: %s\n", why.c_str());
   return simulator_ != nullptr;
 }
@@ -201,7 +218,24 @@ bool WizardApp::InitInstance(const WizardOptions& options) {
   sheet->exec();
   instance_->SetWindow(nullptr, {});
   sheet.reset();  // pages stop their workers as they go
+  if (simulator_) KeepPrintServersForPortTool();
   return false;
+}
+
+void WizardApp::KeepPrintServersForPortTool() {
+  // The built-in print servers live in this process; the port tool started
+  // from the last page sets up its printer against them, so they keep
+  // answering until it ends.
+  const qint64 portTool = programs_->LastStartedPid();
+  if (!ProcessRuns(portTool)) return;
+  std::fprintf(stderr, "skyvale: the built-in print servers keep answering until the port tool ends\n");
+  QEventLoop wait;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+    if (!ProcessRuns(portTool)) wait.quit();
+  });
+  poll.start(250);
+  wait.exec();
 }
 
 int WizardApp::ExitInstance() {

@@ -1,6 +1,8 @@
 // The real ProgramStarter of both programs.
 #pragma once
 
+#include <QtGlobal>
+
 #include "appkit/program_starter.h"
 
 // Checks the file first so that the shell's result codes can be given (2 file
@@ -11,4 +13,13 @@
 class QProcessStarter : public appkit::ProgramStarter {
  public:
   int Start(const std::string& file, const std::vector<std::string>& arguments) override;
+  // The process id of the last program started; 0 before any.
+  qint64 LastStartedPid() const { return lastPid_; }
+
+ private:
+  qint64 lastPid_ = 0;
 };
+
+// True while the process `pid` runs (a process that ended but was not reaped
+// yet counts as ended).
+bool ProcessRuns(qint64 pid);

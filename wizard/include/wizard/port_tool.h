@@ -22,6 +22,10 @@ inline constexpr const char* kPortToolFile = "Tethera";
 #endif
 // The port tool's single argument.
 inline constexpr const char* kPortToolArgument = "2";
+// The print server the wizard just set up, handed to the port tool in its
+// environment (the command line stays the single "2"), so that the port tool
+// preselects it and ends its search as soon as it answers.
+inline constexpr const char* kPrintServerVariable = "SKYVALE_PRINT_SERVER";
 
 // Shell-style start results and the program starter, shared with the
 // launcher (appkit/program_starter.h).

@@ -4,6 +4,7 @@
 // the PC's own network is replaced by a stand-in that changes nothing.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,9 @@ struct SimulationOptions {
   bool noDhcpServer = false;
   bool addressTaken = false;
   bool refuseWrites = false;
+  // Where the print servers save the print jobs they take; empty: jobs are
+  // taken and logged but not kept.
+  std::string printDir;
 };
 
 // The simulated PC's adapter and the address another (simulated) host holds.
@@ -39,9 +43,22 @@ inline constexpr const char* kSimulatedTakenAddress = "192.168.1.77";
 // Sets the failure named on the command line; false for an unknown name.
 bool SetSimulatedFault(SimulationOptions& options, const std::string& name);
 
+// The LPD port of the simulated print servers: 515 as root, otherwise this
+// one (an ordinary user cannot listen below 1024).
+inline constexpr std::uint16_t kSimulatedUserLpdPort = 5515;
+std::uint16_t SimulatedLpdPort();
+// Their print ports as SKYVALE_PRINT_PORTS gives them to the port tool:
+// "socket=9100,lpd=515".
+std::string SimulatedPrintPorts();
+
 // Starts the demo print servers on 127.0.0.1 with a port the system picks,
 // at the protocol library's timing scale, and points the protocol library at
 // them (udpPort, broadcastAddress 127.0.0.1, localAddresses {127.0.0.1}).
+// Each answers from an address of its own in 127.0.0.0/8 and takes print jobs
+// there (raw TCP 9100 and 9101, LPD), saving them in options.printDir. The
+// same settings go into this process's environment (SKYVALE_PSI_PORT,
+// SKYVALE_PSI_BROADCAST, SKYVALE_PSI_LOCAL_ADDRESSES, SKYVALE_PRINT_PORTS),
+// so that the port tool started from here finds the same print servers.
 // Null with the reason in *why when the simulator cannot start; the library's
 // settings are then unchanged.
 std::unique_ptr<qvrsim::Simulator> StartBuiltInPrintServer(const SimulationOptions& options,

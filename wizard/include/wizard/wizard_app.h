@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <appkit/qprocess_starter.h>
+
 #include <QApplication>
 #include <QString>
 
@@ -27,7 +29,7 @@ struct WizardOptions {
   // Run against a built-in test print server on loopback instead of the LAN
   // (--simulate, or SKYVALE_SIMULATE=1).
   bool simulate = false;
-  // What the simulation offers (--servers N, --fixed-address).
+  // What the simulation offers (--servers N, --fixed-address, --print-dir).
   SimulationOptions simulation;
   // Write a picture of every page into this folder and end (--render-pages).
   QString renderPagesDir;
@@ -62,13 +64,16 @@ class WizardApp : public QApplication {
   int ExitCode() const { return exitCode_; }
 
  private:
-  bool StartSimulator(const SimulationOptions& options);
+  bool StartSimulator(SimulationOptions options);
+  // Under --simulate, waits (its window gone) until the port tool started from
+  // the last page ends.
+  void KeepPrintServersForPortTool();
 
   WizardState state_;
   WizardServices services_;
   std::unique_ptr<MessageService> messages_;
   std::unique_ptr<FileDialogService> fileDialog_;
-  std::unique_ptr<appkit::ProgramStarter> programs_;
+  std::unique_ptr<QProcessStarter> programs_;
   std::unique_ptr<hostnet::HostNetwork> host_;
   std::unique_ptr<hostnet::FirewallBackend> firewall_;
   std::unique_ptr<PrinterQuery> printers_;
