@@ -50,6 +50,8 @@ bool Parse(const QStringList& arguments, Options& options, QString* error) {
     if (a == QLatin1String("2")) continue;  // how the wizard and the CD menu start it
     if (a == QLatin1String("--accept-defaults")) {
       options.window.acceptDefaults = true;
+    } else if (a == QLatin1String("--no-test-page")) {
+      options.window.noTestPage = true;
     } else if (a == QLatin1String("--simulate")) {
       options.simulate = true;
     } else if (a == QLatin1String("--print-server")) {
@@ -77,7 +79,8 @@ QString PortToolVersion() { return QStringLiteral("Tethera " SKYVALE_VERSION); }
 
 QString PortToolUsage() {
   return QStringLiteral(
-      "Usage: Tethera [2] [--print-server ID] [--accept-defaults] [--simulate [--print-dir DIR]]\n"
+      "Usage: Tethera [2] [--print-server ID] [--accept-defaults [--no-test-page]]\n"
+      "               [--simulate [--print-dir DIR]]\n"
       "       Tethera --render DIR\n"
       "Sets up this PC to print through a QVR4210 print server: finds the print server,\n"
       "the printer on one of its USB ports, how it takes print jobs and a driver, then\n"
@@ -87,6 +90,7 @@ QString PortToolUsage() {
       "  --print-server ID  preselect this print server (also SKYVALE_PRINT_SERVER)\n"
       "  --accept-defaults  take every suggestion, print a test page, end: 0 when it\n"
       "                     printed, 1 otherwise (messages go to standard error)\n"
+      "  --no-test-page     with --accept-defaults: end once the queue is made (0)\n"
       "  --simulate         against the built-in test print servers on 127.0.0.1\n"
       "                     (also SKYVALE_SIMULATE=1); their jobs go to --print-dir\n"
       "  --render DIR       save a picture of every page, with sample values, in DIR\n"
@@ -162,9 +166,10 @@ int RunPortTool(const QStringList& arguments) {
     window.show();
     QTimer::singleShot(0, &window, &PortToolWindow::Start);
     status = window.exec();
-    if (options.window.acceptDefaults) status = window.TestPageOutcome() &&
-        window.TestPageOutcome()->state == printing::JobState::kCompleted ? 0 : 1;
-    else status = 0;
+    if (!options.window.acceptDefaults) status = 0;
+    else if (options.window.noTestPage) status = window.QueueMade().empty() ? 1 : 0;
+    else status = window.TestPageOutcome() &&
+                  window.TestPageOutcome()->state == printing::JobState::kCompleted ? 0 : 1;
   }
   PSICleanup();
   return status;

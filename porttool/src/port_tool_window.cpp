@@ -104,7 +104,8 @@ PortToolWindow::PortToolWindow(MessageService& messages, PortToolOptions options
       QTimer::singleShot(0, this, [this] {
         if (working_) return;
         if (CurrentStep() == kFinishedStep) {
-          if (!testPage_) PrintTestPage();
+          if (options_.noTestPage) Finish(0);
+          else if (!testPage_) PrintTestPage();
         } else if (next_->isEnabled()) {
           PressNext();
         } else {

@@ -33,6 +33,9 @@ struct PortToolOptions {
   // Walk every page with its suggestions, print a test page and end with its
   // outcome (0 printed, 1 not): for scripts, the benchmark and tests.
   bool acceptDefaults = false;
+  // With acceptDefaults: end as soon as the queue is made, without a test
+  // page (0 when it was made).
+  bool noTestPage = false;
 };
 
 class PortToolWindow : public QDialog {
