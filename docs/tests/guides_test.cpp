@@ -1,8 +1,9 @@
 // The built guides against the programs they describe: the Manual must name
 // every page by its title and quote every message the wizard can show, every
-// command and option of skyvale-cli and every option of the wizard; both
-// guides must carry the pictures their sources name, at a readable size, and
-// the Quick Install Guide must picture every page of the three paths.
+// text of the port tool's window, every command and option of skyvale-cli and
+// every option of the wizard and the port tool; both guides must carry the
+// pictures their sources name, at a readable size, and both must picture
+// every page of the three paths and of the port tool.
 //
 // The expected texts come from the programs themselves (string tables, dialog
 // templates, --help), so a text changed in a program and not in the guides
@@ -18,9 +19,16 @@
 #include <wizard/port_tool.h>
 #ifdef SKYVALE_GUIDES_WITH_MENU
 #include <launcher/launch_warning.h>
+#include <launcher/pdf_reader.h>
+#endif
+#ifdef SKYVALE_GUIDES_WITH_PORT_TOOL
+#include <printing/cups_client.h>
+#include <printing/driver_choice.h>
+#include <printing/print_ports.h>
 #endif
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -62,6 +70,7 @@ ProgramRun RunProgram(const QString& program, const QStringList& arguments) {
 QString Normalized(QString text) {
   text.replace(QChar(0x2019), QLatin1Char('\'')).replace(QChar(0x2018), QLatin1Char('\''));
   text.replace(QChar(0x201C), QLatin1Char('"')).replace(QChar(0x201D), QLatin1Char('"'));
+  text.replace(QChar(0x2026), QLatin1String("..."));
   text.remove(QChar(0x00AD));
   return text.simplified();
 }
@@ -104,17 +113,28 @@ std::vector<PictureUse> PicturesIn(const QString& pdf) {
   return uses;
 }
 
-// The pictures a guide's sources name (image:: macros), in order. Those of
-// the CD menu stand inside "ifdef::menu-pictures[]" and count only when the
-// menu was built with the guides.
+// Whether the build gave asciidoctor this attribute: the folders of the CD
+// menu's and the port tool's pictures, when those programs are built.
+bool AttributeGiven(const QString& name) {
+  if (name == QLatin1String("menu-pictures"))
+    return qEnvironmentVariable("SKYVALE_MENU_PICTURES") == QLatin1String("1");
+  if (name == QLatin1String("porttool-pictures"))
+    return !qEnvironmentVariable("SKYVALE_PORTTOOL_PICTURES").isEmpty();
+  return false;
+}
+
+// The pictures a guide's sources name (image:: macros), in order. Those that
+// stand inside "ifdef::menu-pictures[]" or "ifdef::porttool-pictures[]" count
+// only when that program was built with the guides.
 QStringList PicturesNamedIn(const QStringList& files) {
   QStringList names;
-  const bool menuPictures = qEnvironmentVariable("SKYVALE_MENU_PICTURES") == QLatin1String("1");
   static const QRegularExpression macro(QStringLiteral("^image::([^\\[]+)\\["));
+  static const QRegularExpression ifdef(QStringLiteral("^ifdef::([a-z-]+)\\[\\]"));
   for (const QString& file : files) {
     bool skipping = false;
     for (const QString& line : SourceText(file).split(QLatin1Char('\n'))) {
-      if (line.startsWith(QLatin1String("ifdef::menu-pictures[]"))) skipping = !menuPictures;
+      if (const QRegularExpressionMatch condition = ifdef.match(line); condition.hasMatch())
+        skipping = !AttributeGiven(condition.captured(1));
       if (line.startsWith(QLatin1String("endif::"))) skipping = false;
       const QRegularExpressionMatch found = macro.match(line);
       if (!skipping && found.hasMatch()) names << found.captured(1);
@@ -125,7 +145,8 @@ QStringList PicturesNamedIn(const QStringList& files) {
 
 const QStringList kManualSources = {
     QStringLiteral("manual.adoc"), QStringLiteral("manual-messages.adoc"),
-    QStringLiteral("manual-cli.adoc"), QStringLiteral("manual-more.adoc")};
+    QStringLiteral("manual-porttool.adoc"), QStringLiteral("manual-cli.adoc"),
+    QStringLiteral("manual-more.adoc")};
 
 QString PageTitle(int dialogId) {
   const DialogTemplate* dialog = FindDialogTemplate(dialogId);
@@ -180,8 +201,9 @@ TEST_F(GuidesTest, manualHasATableOfContentsThatNamesEveryChapter) {
   const qsizetype contents = Manual().indexOf(QLatin1String("Contents"));
   ASSERT_GE(contents, 0);
   for (const char* chapter :
-       {"The setup wizard", "The wizard's pages", "Messages", "The command-line tool skyvale-cli",
-        "The CD menu tessaly", "The test print server qvr4210-sim"}) {
+       {"The setup wizard", "The wizard's pages", "Messages", "The port tool Tethera",
+        "The command-line tool skyvale-cli", "The CD menu tessaly",
+        "The test print server qvr4210-sim"}) {
     const qsizetype inContents = Manual().indexOf(QLatin1String(chapter), contents);
     ASSERT_GE(inContents, 0) << chapter;
     EXPECT_GE(Manual().indexOf(QLatin1String(chapter), inContents + 1), 0)
@@ -265,6 +287,14 @@ TEST_F(GuidesTest, manualListsEveryWarningOfTheCdMenu) {
   }
   EXPECT_GT(listed, 0);
 }
+
+TEST_F(GuidesTest, manualQuotesTheMessagesOfTheCdMenusPdfReaderButton) {
+  // A viewer's name as GNOME's Evince gives it, the example the Manual uses.
+  for (const std::string& text :
+       {std::string(launcher::kInstallPdfReaderQuestion), std::string(launcher::kInstallPdfReaderByHand),
+        launcher::PdfViewerFoundText("Document Viewer")})
+    EXPECT_TRUE(Manual().contains(Normalized(QString::fromStdString(text)))) << text;
+}
 #endif
 
 TEST_F(GuidesTest, manualDescribesEveryCommandAndOptionOfSkyvaleCli) {
@@ -284,6 +314,8 @@ TEST_F(GuidesTest, manualDescribesEveryCommandAndOptionOfSkyvaleCli) {
     commands << line.simplified().section(QLatin1Char(' '), 0, 0);
   }
   ASSERT_FALSE(commands.isEmpty()) << "no commands in skyvale-cli --help";
+  // The port tool's work from a terminal has a section of its own.
+  EXPECT_TRUE(commands.contains(QStringLiteral("add-queue"))) << help.out.toStdString();
   QSet<QString> options = OptionsIn(help.out);
   for (const QString& command : commands) {
     EXPECT_TRUE(Manual().contains(QStringLiteral("skyvale-cli ") + command))
@@ -316,6 +348,130 @@ TEST_F(GuidesTest, quickInstallGuidePicturesEveryPageOfTheThreePaths) {
        {"First-time setup", "Adding a printer", "Changing the wireless settings"})
     EXPECT_TRUE(Qig().contains(QLatin1String(path))) << path;
 }
+
+#ifdef SKYVALE_GUIDES_WITH_PORT_TOOL
+// Every text that a tr() call in these C++ sources spells out, its literal
+// pieces joined and its escapes read: the port tool keeps its texts in its
+// code, not in a table, so they are read from there.
+QStringList TranslatedTextsIn(const QString& folder) {
+  static const QRegularExpression call(
+      QStringLiteral(R"re(\btr\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+))re"));
+  static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+  QStringList texts;
+  const QDir dir(folder);
+  const QStringList files = dir.entryList({QStringLiteral("*.cpp")}, QDir::Files, QDir::Name);
+  EXPECT_FALSE(files.isEmpty()) << "no sources in " << folder.toStdString();
+  for (const QString& name : files) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    const QString code = QString::fromUtf8(file.readAll());
+    for (auto calls = call.globalMatch(code); calls.hasNext();) {
+      QString text;
+      for (auto pieces = literal.globalMatch(calls.next().captured(1)); pieces.hasNext();)
+        text += pieces.next().captured(1);
+      text.replace(QLatin1String("\\n"), QLatin1String("\n"))
+          .replace(QLatin1String("\\\""), QLatin1String("\""))
+          .replace(QLatin1String("\\\\"), QLatin1String("\\"));
+      texts << text;
+    }
+  }
+  return texts;
+}
+
+TEST_F(GuidesTest, manualQuotesEveryTextOfThePortToolsWindow) {
+  // Page titles and introductions, buttons, column headings, status lines
+  // and messages. A placeholder (%1, %n) stands for a name or a number that
+  // the Manual gives as an example, so the words around it are looked for;
+  // '&' only marks the key of a button.
+  const QStringList texts = TranslatedTextsIn(Setting("SKYVALE_PORTTOOL_SOURCE"));
+  ASSERT_GE(texts.size(), 30) << "too few texts read from the port tool's sources";
+  static const QRegularExpression placeholder(QStringLiteral("%(?:\\d+|n)"));
+  static const QRegularExpression letter(QStringLiteral("[A-Za-z]"));
+  for (QString text : texts) {
+    text.remove(QLatin1Char('&'));
+    for (const QString& piece : text.split(placeholder)) {
+      const QString words = Normalized(piece);
+      if (!words.contains(letter)) continue;  // ": ", " (" between placeholders
+      EXPECT_TRUE(Manual().contains(words))
+          << "\"" << words.toStdString() << "\" of: " << text.toStdString();
+    }
+  }
+}
+
+TEST_F(GuidesTest, manualGivesTheReasonsThePortToolAddsToItsMessages) {
+  // What follows "This device URI cannot be used:" and "This name cannot be
+  // used for a printer:", from the checks themselves, for the examples the
+  // Manual gives (some reasons repeat a part of what was typed).
+  std::vector<std::string> reasons;
+  for (const char* uri :
+       {"192.168.1.120:9100", "ftp://192.168.1.120", "socket://192.168.1.120 9100",
+        "socket://192.168.1.120\x01", "socket://drucker-b\xC3\xBCro",
+        "socket://admin:secret@192.168.1.120", "socket://:9100", "socket://print_server!",
+        "socket://192.168.1.300", "socket://[fe80::1", "socket://[fe80::zz]",
+        "socket://[fe80::1]9100", "socket://192.168.1.120:91000", "lpd://192.168.1.120"}) {
+    std::string why;
+    EXPECT_FALSE(printing::CheckDeviceUri(uri, &why)) << uri;
+    reasons.push_back(why);
+  }
+  for (const std::string& name :
+       {std::string("Office Laser"), std::string("Office/Laser"), std::string("Laser@Home"),
+        std::string("42"), std::string(128, 'a')}) {
+    std::string why;
+    EXPECT_FALSE(printing::CheckQueueName(name, &why)) << name;
+    reasons.push_back(why);
+  }
+  // The driver page's suggestion, one per way it is found.
+  const printing::Driver hp{"drv:///sample.drv/laserjet.ppd", "HP", "HP LaserJet Series PCL 4/5", ""};
+  const printing::Driver pcl{printing::kGenericPclDriver, "Generic", "Generic PCL Laser Printer", ""};
+  const printing::Driver ps{printing::kGenericPostScriptDriver, "Generic", "Generic PostScript Printer", ""};
+  const printing::Driver everywhere{printing::kEverywhereDriver, "", "IPP Everywhere", ""};
+  for (const printing::DriverChoice& choice :
+       {printing::DriverChoice{printing::DriverSource::kDeviceId, hp},
+        printing::DriverChoice{printing::DriverSource::kCommandSet, pcl},
+        printing::DriverChoice{printing::DriverSource::kCommandSet, ps},
+        printing::DriverChoice{printing::DriverSource::kEverywhere, everywhere}})
+    reasons.push_back(printing::DescribeChoice(choice));
+  // The test page's states: followed on the status line, or the end of a
+  // page that was not printed.
+  using printing::JobState;
+  for (JobState state : {JobState::kPending, JobState::kHeld, JobState::kProcessing, JobState::kStopped})
+    reasons.push_back("Test page: " + printing::JobStateText(state));
+  for (JobState state : {JobState::kAborted, JobState::kCanceled})
+    reasons.push_back("The test page was not printed: " + printing::JobStateText(state));
+
+  for (const std::string& reason : reasons) {
+    ASSERT_FALSE(reason.empty());
+    EXPECT_TRUE(Manual().contains(Normalized(QString::fromStdString(reason)))) << reason;
+  }
+}
+
+TEST_F(GuidesTest, manualDescribesEveryOptionOfThePortTool) {
+  const ProgramRun help = RunProgram(Setting("SKYVALE_PORT_TOOL"), {QStringLiteral("--help")});
+  ASSERT_EQ(help.exitCode, 0) << help.out.toStdString();
+  const QSet<QString> options = OptionsIn(help.out);
+  ASSERT_TRUE(options.contains(QStringLiteral("--render"))) << help.out.toStdString();
+  for (const QString& option : options)
+    EXPECT_TRUE(Manual().contains(option)) << "Tethera option " << option.toStdString();
+}
+
+TEST_F(GuidesTest, bothGuidesPictureEveryPageOfThePortTool) {
+  // The pages as the build's Tethera --render took them.
+  const QStringList pages = QDir(Setting("SKYVALE_PORTTOOL_PICTURES"))
+                                .entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+  ASSERT_GE(pages.size(), 6) << "the port tool took too few pictures";
+  const struct {
+    const char* guide;
+    QStringList sources;
+  } guides[] = {{"Quick Install Guide", {QStringLiteral("qig.adoc")}}, {"Manual", kManualSources}};
+  for (const auto& guide : guides) {
+    const QStringList named = PicturesNamedIn(guide.sources);
+    for (const QString& page : pages)
+      EXPECT_TRUE(named.contains(QStringLiteral("{porttool-pictures}/") + page))
+          << guide.guide << " has no picture of the port tool's " << page.toStdString();
+  }
+  EXPECT_TRUE(Qig().contains(QLatin1String("Printing from this PC")));
+}
+#endif
 
 // Each picture the sources name is drawn in the PDF, and none is shrunk
 // to a thumbnail: a 735-pixel page picture drawn at more than 200 pixels per
