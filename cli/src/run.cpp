@@ -11,6 +11,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/add_queue.h"
 #include "cli/exit_codes.h"
 #include "cli/firewall_run.h"
 #include "cli/output.h"
@@ -400,10 +401,10 @@ std::string ExitCodeHelp() {
   }
   text +=
       "\nEnvironment: SKYVALE_PSI_PORT, SKYVALE_PSI_BROADCAST, SKYVALE_PSI_LOCAL_ADDRESSES "
-      "(comma separated), SKYVALE_TIMING_SCALE.\n"
+      "(comma separated), SKYVALE_TIMING_SCALE; for add-queue SKYVALE_PRINT_PORTS and CUPS_SERVER.\n"
       "The network options --port, --broadcast, --local-address and --timing-scale\n"
       "(see skyvale-cli --help) may stand before or after the command and take\n"
-      "precedence over the environment.";
+      "precedence over the environment; after add-queue, --port is the printer's USB port.";
   return text;
 }
 
@@ -518,6 +519,15 @@ const char* ExitCodeMeaning(ExitCode code) {
     case kExitNoLink: return "settings written, but the print server never reported a wireless link";
     case kExitNoAddress: return "the print server joined the wireless network but has no address";
     case kExitBadConfig: return "the config file cannot be read or holds a wrong value";
+    case kExitBadQueueValue: return "the queue name or device URI was refused; nothing done";
+    case kExitNoPrinterOnPort: return "no printer answers on that USB port";
+    case kExitNoPrintPort: return "no print port of the print server answered";
+    case kExitNoDriver: return "no driver fits the printer (give one with --driver)";
+    case kExitQueueExists: return "a queue of that name exists (give --replace)";
+    case kExitCupsNotRunning: return "CUPS does not answer";
+    case kExitCupsNotAuthorized: return "CUPS wanted a password that was not given or refused";
+    case kExitCupsRefused: return "CUPS refused a request";
+    case kExitTestPageFailed: return "the queue was made, but its test page failed";
   }
   return "unknown";
 }
@@ -526,9 +536,11 @@ int RunCli(int argc, const char* const argv[], CliIo& io) {
   Options options;
   CLI::App app{
       "Finds QVR4210 print servers and shows their settings, the wireless networks they see and "
-      "their printers; derives WEP keys from a passphrase; sets print servers up.",
+      "their printers; derives WEP keys from a passphrase; sets print servers up; sets this PC "
+      "up to print through them.",
       kProgram};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string(kProgram) + " " SKYVALE_VERSION);
   app.fallthrough();
   app.footer(ExitCodeHelp());
 
@@ -577,6 +589,9 @@ int RunCli(int argc, const char* const argv[], CliIo& io) {
   wepKeys->add_flag("--128", options.wep128, "Derive the 128-bit key instead of four 64-bit keys");
 
   AddSettingCommands(app, options, addJson, serverHelp);
+  AddQueueFlags addQueueFlags;
+  CLI::App* addQueue = AddAddQueueCommand(app, addQueueFlags, options.server);
+  addJson(addQueue);
 
   try {
     app.parse(argc, argv);
@@ -602,6 +617,7 @@ int RunCli(int argc, const char* const argv[], CliIo& io) {
     if (survey->parsed()) return RunSurvey(ctx);
     if (printers->parsed()) return RunPrinters(ctx);
     if (const int code = RunSettingCommand(app, ctx); code >= 0) return code;
+    if (addQueue->parsed()) return RunAddQueue(ctx, addQueueFlags);
   } catch (const std::exception& e) {
     return Fail(ctx, kExitFailure, std::string("unexpected failure: ") + e.what());
   }

@@ -42,10 +42,31 @@ enum ExitCode : int {
   kExitNoAddress = 15,
   // The config file cannot be read or holds a value that cannot be used.
   kExitBadConfig = 16,
+  // add-queue: the queue name or device URI given was refused; nothing was
+  // asked of the print server or of CUPS.
+  kExitBadQueueValue = 17,
+  // add-queue: no printer answers on the USB port (or on either port).
+  kExitNoPrinterOnPort = 18,
+  // add-queue: none of the print server's print ports (IPP, AppSocket, LPD)
+  // answered, and no device URI was given.
+  kExitNoPrintPort = 19,
+  // add-queue: no driver fits the printer, and none was given.
+  kExitNoDriver = 20,
+  // add-queue: a queue of that name exists and was not to be replaced.
+  kExitQueueExists = 21,
+  // add-queue: CUPS does not answer at its address.
+  kExitCupsNotRunning = 22,
+  // add-queue: CUPS wanted a password that was not given or was refused.
+  kExitCupsNotAuthorized = 23,
+  // add-queue: CUPS answered a request with an error.
+  kExitCupsRefused = 24,
+  // add-queue: the queue was made, but its test page was aborted or canceled,
+  // or the printer reported an error.
+  kExitTestPageFailed = 25,
 };
 
 // The last exit code there is.
-inline constexpr ExitCode kLastExitCode = kExitBadConfig;
+inline constexpr ExitCode kLastExitCode = kExitTestPageFailed;
 
 // One short line that says what an exit code means (for --help).
 const char* ExitCodeMeaning(ExitCode code);
