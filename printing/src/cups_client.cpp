@@ -1,6 +1,8 @@
 #include "printing/cups_client.h"
 
 #include <cups/cups.h>
+
+#include <map>
 #include <strings.h>
 #include <unistd.h>
 
@@ -434,10 +436,47 @@ CupsOutcome CupsClient::AddQueue(const QueueRequest& request) {
   if (CupsOutcome outcome = QueueExists(request.name, existed); !outcome.ok()) return outcome;
 
   const std::string action = (existed ? "change the queue " : "add the queue ") + Quoted(request.name);
+  // A queue that was there keeps its device, texts and error policy unless
+  // the whole change goes through: they are read now and put back when the
+  // driver is refused after the device was changed.
+  std::map<std::string, std::string> before;
+  if (existed) {
+    ipp_t* get = impl_->NewPrinterRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, request.name);
+    static const char* const kKept[] = {"device-uri", "printer-info", "printer-location",
+                                        "printer-error-policy"};
+    ippAddStrings(get, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, kKept);
+    Impl::Reply reply = impl_->Send(get, "/");
+    if (!reply.ok()) {
+      return impl_->Failure(reply, {"CUPS did not say how the queue " + Quoted(request.name) +
+                                        " is set up",
+                                    "look up the queue " + Quoted(request.name)});
+    }
+    for (const char* name : kKept)
+      if (ipp_attribute_t* attr = ippFindAttribute(reply.ipp.get(), name, IPP_TAG_ZERO))
+        if (const char* value = ippGetString(attr, 0, nullptr)) before[name] = value;
+  }
   // Removes what this call made when a later step failed: nothing half-made
-  // stays behind. A queue that was there before is left as CUPS has it.
+  // stays behind. A queue that was there before is put back as it was.
   const auto undo = [&](CupsOutcome failed) {
-    if (existed) return failed;
+    if (existed) {
+      if (before.count("device-uri") == 0) return failed;
+      CupsOutcome restored = impl_->Modify(
+          request.name,
+          [&](ipp_t* r) {
+            ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr,
+                         before["device-uri"].c_str());
+            ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr,
+                         before["printer-info"].c_str());
+            ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-location", nullptr,
+                         before["printer-location"].c_str());
+            if (!before["printer-error-policy"].empty())
+              ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-error-policy", nullptr,
+                           before["printer-error-policy"].c_str());
+          },
+          {"CUPS did not take back the change of the queue " + Quoted(request.name), action});
+      if (!restored.ok()) failed.message += " (" + restored.message + ")";
+      return failed;
+    }
     bool now = false;
     if (QueueExists(request.name, now).ok() && now) {
       if (CupsOutcome removed = DeleteQueue(request.name); !removed.ok()) {

@@ -60,13 +60,20 @@ TEST_F(CupsFailuresTest, SaysWhatCupsRefusedAndLeavesNoQueue) {
 
 TEST_F(CupsFailuresTest, AFailedChangeLeavesTheQueueThatWasThere) {
   CupsClient client;
-  ASSERT_TRUE(
-      client.AddQueue({"Kept", "socket://127.0.0.1:9", printing::kGenericPclDriver, "", ""}).ok());
-  const CupsOutcome outcome =
-      client.AddQueue({"Kept", "socket://127.0.0.1:9", "drv:///nosuch.drv/none.ppd", "", ""});
+  ASSERT_TRUE(client
+                  .AddQueue({"Kept", "socket://127.0.0.1:9", printing::kGenericPclDriver,
+                             "the old printer", "upstairs"})
+                  .ok());
+  // The new device is taken, the driver is not: the queue is put back whole.
+  const CupsOutcome outcome = client.AddQueue(
+      {"Kept", "socket://127.0.0.1:10", "drv:///nosuch.drv/none.ppd", "a new printer", "downstairs"});
   EXPECT_EQ(outcome.status, CupsStatus::kRefused);
   EXPECT_TRUE(Exists(client, "Kept"));
-  EXPECT_EQ(QueueAttributes("Kept")["printer-make-and-model"], "Generic PCL Laser Printer");
+  auto kept = QueueAttributes("Kept");
+  EXPECT_EQ(kept["printer-make-and-model"], "Generic PCL Laser Printer");
+  EXPECT_EQ(kept["device-uri"], "socket://127.0.0.1:9");
+  EXPECT_EQ(kept["printer-info"], "the old printer");
+  EXPECT_EQ(kept["printer-location"], "upstairs");
 }
 
 TEST_F(CupsFailuresTest, AnswersForWhatIsNotThere) {

@@ -142,7 +142,7 @@ bool PrivateCupsd::WriteConfiguration(const Options& options) const {
         << "Group " << groupName << "\n"
         << "SystemGroup " << systemGroup << "\n"
         << "ServerRoot " << ServerRoot() << "\n"
-        << "ServerBin " << kServerBin << "\n"
+        << "ServerBin " << folder_ << "/serverbin\n"
         << "DataDir " << kDataDir << "\n"
         << "DocumentRoot " << kDataDir << "/doc-root\n"
         << "RequestRoot " << SpoolDir() << "\n"
@@ -194,8 +194,24 @@ bool PrivateCupsd::WriteConfiguration(const Options& options) const {
        << "  </Limit>\n"
        << "</Policy>\n";
 
-  return WriteFile(ServerRoot() + "/cups-files.conf", files.str()) &&
+  return MakeServerBin() && WriteFile(ServerRoot() + "/cups-files.conf", files.str()) &&
          WriteFile(ServerRoot() + "/cupsd.conf", conf.str());
+}
+
+bool PrivateCupsd::MakeServerBin() const {
+  // The system's backends, filters and helpers, but none of its driver
+  // programs: "driverless list", run for every driver list, browses for
+  // printers by mDNS on the real interfaces wherever avahi runs. The drivers
+  // tests need come from the .drv and .ppd files under DataDir.
+  const std::string bin = folder_ + "/serverbin";
+  if (::mkdir(bin.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  if (::mkdir((bin + "/driver").c_str(), 0755) != 0 && errno != EEXIST) return false;
+  for (const char* dir : {"backend", "filter", "daemon", "cgi-bin", "monitor", "notifier"}) {
+    const std::string link = bin + "/" + dir;
+    if (::symlink((std::string(kServerBin) + "/" + dir).c_str(), link.c_str()) != 0 && errno != EEXIST)
+      return false;
+  }
+  return true;
 }
 
 bool PrivateCupsd::Launch() {

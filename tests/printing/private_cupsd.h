@@ -88,6 +88,7 @@ class PrivateCupsd {
 
  private:
   bool WriteConfiguration(const Options& options) const;
+  bool MakeServerBin() const;
   bool Launch();
   bool WaitUntilAnswering();
   void Terminate();
