@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QStringList>
+
 #include "launcher/launcher_app.h"
 
 int main(int argc, char** argv) {
@@ -11,12 +13,21 @@ int main(int argc, char** argv) {
       qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
-  LauncherApp app(argc, argv);
+  QCoreApplication::setApplicationVersion(QStringLiteral(SKYVALE_VERSION));
+  // The command line is read before the application connects to a display, so
+  // that --help and --version answer in a terminal without one.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   LauncherOptions options;
   QString error;
-  if (!ParseLauncherOptions(app.arguments(), options, &error)) {
-    std::fprintf(stderr, "%s\n", qPrintable(error));
-    return error.startsWith(QLatin1String("Usage")) ? 0 : 2;
+  if (!ParseLauncherOptions(arguments, options, &error)) {
+    std::fprintf(stderr, "tessaly: %s\n", qPrintable(error));
+    return 2;
   }
+  if (!options.answer.isEmpty()) {
+    std::fputs(qPrintable(options.answer), stdout);
+    return 0;
+  }
+  LauncherApp app(argc, argv);
   return app.InitInstance(options);
 }

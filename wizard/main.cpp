@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QStringList>
+
 #include "wizard/wizard_app.h"
 
 int main(int argc, char** argv) {
@@ -14,13 +16,22 @@ int main(int argc, char** argv) {
   // not under "Unknown Organization".
   QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
   QCoreApplication::setApplicationName(QStringLiteral("Skyvale"));
-  WizardApp app(argc, argv);
+  QCoreApplication::setApplicationVersion(QStringLiteral(SKYVALE_VERSION));
+  // The command line is read before the application connects to a display, so
+  // that --help and --version answer in a terminal without one.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   WizardOptions options;
   QString error;
-  if (!ParseWizardOptions(app.arguments(), options, &error)) {
-    std::fprintf(stderr, "%s\n", qPrintable(error));
-    return error.startsWith(QLatin1String("Usage")) ? 0 : 2;
+  if (!ParseWizardOptions(arguments, options, &error)) {
+    std::fprintf(stderr, "skyvale: %s\n", qPrintable(error));
+    return 2;
   }
+  if (!options.answer.isEmpty()) {
+    std::fputs(qPrintable(options.answer), stdout);
+    return 0;
+  }
+  WizardApp app(argc, argv);
   app.InitInstance(options);
   return app.ExitInstance();
 }

@@ -93,6 +93,7 @@ bool ParseLauncherOptions(const QStringList& arguments, LauncherOptions& options
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("CD menu of the QVR4210 print server"));
   parser.addHelpOption();
+  parser.addVersionOption();
   QCommandLineOption render(QStringLiteral("render"),
                             QStringLiteral("Save pictures of the menu into <dir> and end."),
                             QStringLiteral("dir"));
@@ -105,8 +106,14 @@ bool ParseLauncherOptions(const QStringList& arguments, LauncherOptions& options
     return false;
   }
   if (parser.isSet(QStringLiteral("help"))) {
-    if (error) *error = parser.helpText();
-    return false;
+    // Without an application object Qt cannot name the program itself.
+    options.answer = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                               QStringLiteral("tessaly"));
+    return true;
+  }
+  if (parser.isSet(QStringLiteral("version"))) {
+    options.answer = QStringLiteral("tessaly %1\n").arg(QCoreApplication::applicationVersion());
+    return true;
   }
   options.renderDir = parser.value(render);
   options.installedMode =

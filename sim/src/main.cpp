@@ -55,6 +55,7 @@ std::string Now() {
 
 int main(int argc, char** argv) {
   CLI::App app{"qvr4210-sim: a test print server that answers the QVR4210 protocol over UDP"};
+  app.set_version_flag("--version", "qvr4210-sim " SKYVALE_VERSION);
 
   std::string bind = "127.0.0.1";
   int port = qvrsim::kDevicePort;

@@ -113,8 +113,9 @@ for program in "${programs[@]}"; do
   [ -x "$usr/bin/$program" ] || fail "$prefix/bin/$program is not executable"
   [ "$(od -An -tx1 -N4 "$usr/bin/$program" | tr -d ' ')" = 7f454c46 ] || fail "$prefix/bin/$program is not a program"
 done
-# The unpacked programs start and describe themselves.
-help() { QT_QPA_PLATFORM=offscreen "$usr/bin/$1" "${@:2}" 2>&1; }
+# The unpacked programs start and describe themselves, in a terminal without
+# a display as well.
+help() { env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$usr/bin/$1" "${@:2}" 2>&1; }
 for program in skyvale-cli qvr4210-sim; do
   [ -x "$usr/bin/$program" ] || continue
   help "$program" --help >"$work/$program.help" || fail "$prefix/bin/$program --help failed"
@@ -123,12 +124,15 @@ done
 if [ "$with_wizard" = 1 ] && [ -x "$usr/bin/skyvale" ]; then
   help skyvale --help | grep -q -- '--simulate' || fail "$prefix/bin/skyvale --help does not run"
 fi
+for program in "${programs[@]}"; do
+  [ -x "$usr/bin/$program" ] || continue
+  help "$program" --version | grep -qx "$program $version" ||
+    fail "$prefix/bin/$program --version does not answer '$program $version' without a display"
+done
 if [ "$with_wizard" = 1 ] && [ -x "$usr/bin/Tethera" ]; then
   # The port tool answers at a terminal without a display.
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$usr/bin/Tethera" --help 2>&1 | grep -q -- '--print-server' ||
     fail "$prefix/bin/Tethera --help does not run without a display"
-  env -u DISPLAY -u WAYLAND_DISPLAY "$usr/bin/Tethera" --version | grep -q "$version" ||
-    fail "$prefix/bin/Tethera --version does not name $version"
 fi
 if [ "$with_menu" = 1 ] && [ -x "$usr/bin/tessaly" ]; then
   help tessaly --help | grep -q -- '--render' || fail "$prefix/bin/tessaly --help does not run"

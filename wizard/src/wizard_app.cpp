@@ -36,6 +36,7 @@ bool ParseWizardOptions(const QStringList& arguments, WizardOptions& options, QS
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Set-up wizard of the QVR4210 print server"));
   parser.addHelpOption();
+  parser.addVersionOption();
   QCommandLineOption simulate(QStringLiteral("simulate"),
                               QStringLiteral("Run against a built-in test print server on "
                                              "127.0.0.1 (also SKYVALE_SIMULATE=1)."));
@@ -77,8 +78,14 @@ bool ParseWizardOptions(const QStringList& arguments, WizardOptions& options, QS
     return false;
   }
   if (parser.isSet(QStringLiteral("help"))) {
-    if (error) *error = parser.helpText();
-    return false;
+    // Without an application object Qt cannot name the program itself.
+    options.answer = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                               QStringLiteral("skyvale"));
+    return true;
+  }
+  if (parser.isSet(QStringLiteral("version"))) {
+    options.answer = QStringLiteral("skyvale %1\n").arg(QCoreApplication::applicationVersion());
+    return true;
   }
   options.simulate = parser.isSet(simulate) || qEnvironmentVariable("SKYVALE_SIMULATE") == QLatin1String("1");
   options.renderPagesDir = parser.value(render);

@@ -18,10 +18,13 @@ struct LauncherOptions {
   bool installedMode = false;
   // Write pictures of the menu into this folder and end (--render).
   QString renderDir;
+  // What --help or --version print; the program ends after printing it.
+  QString answer;
 };
 
 // Reads the command line: an optional first argument ("1" for the installed
-// layout) and --render DIR.
+// layout) and --render DIR. Needs no QApplication, so that --help and
+// --version (options.answer) work without a display.
 bool ParseLauncherOptions(const QStringList& arguments, LauncherOptions& options, QString* error);
 
 // Where the wizard reads its options file here: Skyvale.ini in its settings

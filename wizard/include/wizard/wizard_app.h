@@ -38,10 +38,13 @@ struct WizardOptions {
   bool quitAfterFirstPage = false;
   // The single-instance name (the wizard's mutex name in the user's runtime folder).
   QString instanceName;
+  // What --help or --version print; the program ends after printing it.
+  QString answer;
 };
 
 // Reads the command line (and SKYVALE_SIMULATE). Unknown options, and a
-// --servers count other than 1 to 3, are errors.
+// --servers count other than 1 to 3, are errors. Needs no QApplication, so
+// that --help and --version (options.answer) work without a display.
 bool ParseWizardOptions(const QStringList& arguments, WizardOptions& options, QString* error);
 
 class WizardApp : public QApplication {
