@@ -381,7 +381,10 @@ void PortToolWindow::PrintTestPage() {
         followed.outcome = printing::FollowJob(
             cups, followed.jobId, followed.status,
             [self](const printing::JobStatus& status) {
-              const QString text = QObject::tr("Test page: %1").arg(Q(printing::JobStateText(status.state)));
+              QString state = Q(printing::JobStateText(status.state));
+              if (!status.printerMessage.empty())
+                state += QStringLiteral(" (%1)").arg(Q(status.printerMessage));
+              const QString text = QObject::tr("Test page: %1").arg(state);
               QMetaObject::invokeMethod(
                   self.data(), [self, text] { if (self) self->finishedPage_->SetStatus(text, true); },
                   Qt::QueuedConnection);
