@@ -14,7 +14,9 @@ but to the simulator on the loopback address.
 Targets that read several datagrams take them as a two-byte little-endian
 length followed by the datagram's bytes, one after the other (fuzz_input.h);
 fuzz_reply_assembly reads one byte before them that picks the reply area
-(0: the callers' 20480 bytes).
+(0: the callers' 20480 bytes); fuzz_sim_request reads two (the time between
+datagrams, the device faults) before the request datagrams it feeds the test
+print server.
 """
 
 import os
@@ -71,6 +73,25 @@ SURVEY = (b"HomeNet\x0c0013F7A1B2C4\x0c6\x0c0\x0c2\x0c82\x0b"
 STATUS = (b"PORT P1\r\nSTATE:\r\nPRINTER STATUS:Ready\r\nJOBS:0\r\n(P1)\r\n"
           b"PORT P2\r\nSTATE:\r\nPRINTER STATUS:Paper Out\r\nJOBS:1\r\n(P2)\r\n"
           b"PORT P3\r\nSTATE:\r\nPRINTER STATUS:No Printer\r\n")
+
+
+def request_datagrams(target, text):
+    """Request datagrams as a client frames them (12-byte header, 384 bytes each)."""
+    pieces = [text[i:i + 384] for i in range(0, len(text), 384)] or [b""]
+    return [bytes([0x40, len(pieces) - 1 - i]) + struct.pack("<H", len(text)) + target[:8].ljust(8, b"\0") + piece
+            for i, piece in enumerate(pieces)]
+
+
+def requests(step, faults, *pairs):
+    """A fuzz_sim_request input: the time between datagrams (tenths of a
+    second), the device faults, then each (target, text) request's datagrams."""
+    datagrams = []
+    for target, text in pairs:
+        datagrams += request_datagrams(target, text)
+    return bytes([step, faults]) + chunks(datagrams)
+
+
+JOIN_HOMENET = b"9204:7000 :HomeNet\n7003 :2\n7012 :1\n7019 :skyvale-demo\n4020 :Enable\n"
 
 
 def echo_reply(identifier, sequence, data=b"Ping IP Address\0"):
@@ -137,6 +158,34 @@ def hand_made():
           b"\x04" + chunks([discovery_reply(b"GP1A2B3C", b"Office"),
                             discovery_reply(b"GP00FFEE", b"office"), b"OFFICE"]))
     write("cli_views", "hand-printers", b"\x06" + STATUS + b"MODEL:(null)\r\n")
+
+    office, den, lab = b"GP1A2B3C", b"GP00FFEE", b"GP5A6B7C"
+    write("sim_request", "hand-discovery", requests(0, 0, (b"XXXXXXXX", b"9007:\r\n")))
+    write("sim_request", "hand-read", requests(0, 0, (office, b"9100:\r\n"), (den, b"9020:\r\n")))
+    # The wizard's path: write, apply, ask for the link and an address, read back.
+    write("sim_request", "hand-join-and-address",
+          requests(50, 0, (office, JOIN_HOMENET), (office, b"9201:\r\n"), (office, b"9202:\r\n"),
+                   (office, b"9206:\r\n"), (office, b"9202:\r\n"), (office, b"9100:\r\n")))
+    write("sim_request", "hand-join-with-faults",
+          requests(50, 0x1F, (lab, JOIN_HOMENET), (lab, b"9201:\r\n"), (lab, b"9206:\r\n"),
+                   (lab, b"9100:\r\n")))
+    write("sim_request", "hand-survey", requests(40, 0, (den, b"9107:\r\n"), (den, b"9100:\r\n")))
+    write("sim_request", "hand-printers",
+          requests(0, 0, (den, b"9500: P10000Am I a bidirectional printer?\r\n"),
+                   (den, b"9500: P20000?\r\n"), (lab, b"9500: P1"), (office, b"9500:")))
+    write("sim_request", "hand-refused-writes",
+          requests(0, 0, (office, b"9204:7003 :9\n"), (office, b"9204:4000 :1.2.3\n"),
+                   (office, b"9204:7000 :a\r\n"), (office, b"9204:8888 :x\n"), (office, b"9204:")))
+    long_write = b"9204:7000 :" + b"N" * 500 + b"\n0001 :" + b"x" * 30 + b"\n"
+    write("sim_request", "hand-long-write",
+          requests(0, 0, (office, long_write), (office, b"9201:\r\n"), (b"XXXXXXXX", b"9007:\r\n")))
+    # A request cut short by another and a fragment of the wrong size: the
+    # requests after them must still be answered.
+    broken = request_datagrams(office, long_write)
+    write("sim_request", "hand-broken-fragments",
+          bytes([0, 0]) + chunks([broken[0], request_datagrams(den, b"9100:\r\n")[0],
+                                  broken[0], broken[1][:-1], b"\x40",
+                                  request_datagrams(office, b"9100:\r\n")[0]]))
 
 
 class Sim:

@@ -123,6 +123,10 @@ int DiscoveryWorker(Discovery& discovery, std::uint32_t localAddress) {
       result = 0;
       break;
     }
+    // Not from a print server: dropped before it can be listed or keep the
+    // listening going, so another program cannot hold a discovery open until
+    // its deadline.
+    if (!FromServerPort(source, discovery.destination)) continue;
     listenUntil = std::chrono::steady_clock::now() + idleEnd;
     // A datagram longer than the receive area was cut; no print server sends
     // one, so it is not an answer, whatever its first bytes say.

@@ -1,5 +1,7 @@
 // PSIUdpExchange: one request, one reply, tried through every local address.
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -52,6 +54,39 @@ enum class AttemptEnd {
   kBadReply,    // a reply datagram came and failed the checks: next attempt
 };
 
+// How a wait for the next reply datagram ends.
+enum class Heard { kReply, kNothing, kStopped };
+
+// Waits up to `steps` half-second (scaled) steps for the next datagram from
+// the print server's port and receives it into `datagram` (`length`: its full
+// length, as UdpSocket::Receive gives it). A datagram from any other port is
+// dropped (FromServerPort) and the wait goes on for what is left of the step
+// it came in, so that however many come, they neither end the wait nor
+// shorten or stretch it, and never count as a bad reply. kNothing when no
+// reply datagram came in time or the socket failed.
+Heard WaitForReplyDatagram(UdpSocket& socket, const Exchange& exchange, int steps,
+                           std::vector<std::uint8_t>& datagram, std::ptrdiff_t& length) {
+  const auto waitStep = PSIScaled(kWaitStep);
+  for (int step = 0; step < steps; ++step) {
+    const auto stepEnd = std::chrono::steady_clock::now() + waitStep;
+    auto timeout = waitStep;
+    while (true) {
+      const auto wait = socket.WaitReadable(timeout, &exchange.stop);
+      if (exchange.stop.IsSet()) return Heard::kStopped;
+      if (wait == UdpSocket::Wait::kError) return Heard::kNothing;
+      if (wait != UdpSocket::Wait::kReady) break;  // this step is over
+      sockaddr_in source{};
+      length = socket.Receive(datagram, &source);
+      if (length < 0) return Heard::kNothing;
+      if (FromServerPort(source, exchange.destination)) return Heard::kReply;
+      timeout = std::chrono::ceil<std::chrono::milliseconds>(stepEnd -
+                                                             std::chrono::steady_clock::now());
+      if (timeout.count() <= 0) break;
+    }
+  }
+  return Heard::kNothing;
+}
+
 // One attempt: a new socket, the whole request, and the reply datagrams until
 // the reply is complete or something fails.
 AttemptEnd RunAttempt(Exchange& exchange, std::uint32_t localAddress, int attempt, int waitBudget,
@@ -69,24 +104,21 @@ AttemptEnd RunAttempt(Exchange& exchange, std::uint32_t localAddress, int attemp
     }
   }
 
-  const auto waitStep = PSIScaled(kWaitStep);
   const auto pause = PSIScaled(kReplyDatagramPause);
   while (true) {
     if (exchange.stop.IsSet()) return AttemptEnd::kFailed;
     // The last sending of the request is not waited for.
     if (attempt > kLastWaitedAttempt) return AttemptEnd::kSentLast;
 
-    bool ready = false;
-    for (int step = 0; step < waitBudget && !ready; ++step) {
-      const auto wait = socket.WaitReadable(waitStep, &exchange.stop);
-      if (exchange.stop.IsSet()) return AttemptEnd::kFailed;
-      if (wait == UdpSocket::Wait::kError) return AttemptEnd::kNoReply;
-      ready = wait == UdpSocket::Wait::kReady;
+    std::ptrdiff_t length = -1;
+    switch (WaitForReplyDatagram(socket, exchange, waitBudget, datagram, length)) {
+      case Heard::kReply:
+        break;
+      case Heard::kNothing:
+        return AttemptEnd::kNoReply;
+      case Heard::kStopped:
+        return AttemptEnd::kFailed;
     }
-    if (!ready) return AttemptEnd::kNoReply;
-
-    const auto length = socket.Receive(datagram, nullptr);
-    if (length < 0) return AttemptEnd::kNoReply;
     const std::size_t size = static_cast<std::size_t>(length);
     if (size > datagram.size()) return AttemptEnd::kBadReply;  // longer than any reply datagram
 

@@ -46,4 +46,14 @@ class UdpSocket {
 // port. False when the configured address is not an IPv4 address.
 bool RequestDestination(sockaddr_in& destination);
 
+// Whether a received datagram can be a print server's reply: a print server
+// answers from its UDP port, the one the request went to. Anything from
+// another port comes from some other program, however well formed it is, and
+// is dropped. The source address cannot be held to the same rule: a print
+// server's address changes while it joins the wireless network, and one
+// request sent to the broadcast address is answered from many addresses.
+inline bool FromServerPort(const sockaddr_in& source, const sockaddr_in& destination) {
+  return source.sin_port == destination.sin_port;
+}
+
 }  // namespace psi

@@ -102,7 +102,9 @@ void PSIStopPending();
 // Each defaults to what the device expects. Programs read them from the
 // environment (PSILoadSettingsFromEnvironment); tests set them directly.
 struct PsiSettings {
-  // Destination UDP port of requests and discovery (SKYVALE_PSI_PORT).
+  // Destination UDP port of requests and discovery (SKYVALE_PSI_PORT), and
+  // the port that replies and discovery answers must come from: print
+  // servers answer from it, so a datagram from any other port is dropped.
   std::uint16_t udpPort = 34444;
   // Destination address of requests and discovery (SKYVALE_PSI_BROADCAST).
   std::string broadcastAddress = "255.255.255.255";
