@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -208,6 +209,36 @@ TEST_P(PageContrast, shouldKeepEveryShownTextReadableOnEveryPageState) {
   QApplication::setPalette(desktop);
   ASSERT_FALSE(files.isEmpty()) << error.toStdString();
   EXPECT_EQ(pictures, files.size());
+  EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+}
+
+// Walking the wizard with the keyboard: wherever a page leaves the focus, on
+// its activation and once its work has ended, it is on a control that is
+// shown and enabled, and a list that has it shows a current row.
+TEST(PageFocus, shouldLeaveTheFocusWhereThePersonCanSeeIt) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  WizardState state;
+  MakePageStyle(state);
+  FillSampleState(state);
+  QString error;
+  QStringList layout, problems;
+  const QStringList files = RenderPages(
+      state, dir.path(), &error, &layout, DefaultPageRenderStates(),
+      [&](const QString& picture, const CPropertyPageEx& page) {
+        const QWidget* focus = page.window()->focusWidget();
+        if (!focus) return;
+        if (!focus->isVisibleTo(page.window()) || !focus->isEnabled())
+          problems << picture + QStringLiteral(": the focus is on %1, which is %2")
+                                    .arg(focus->objectName(),
+                                         focus->isEnabled() ? QStringLiteral("hidden")
+                                                            : QStringLiteral("disabled"));
+        if (auto* list = qobject_cast<const QAbstractItemView*>(focus))
+          if (list->model() && list->model()->rowCount() > 0 && !list->currentIndex().isValid())
+            problems << picture + QStringLiteral(": the list %1 has the focus but no current row")
+                                      .arg(focus->objectName());
+      });
+  ASSERT_FALSE(files.isEmpty()) << error.toStdString();
   EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -185,6 +185,10 @@ void WirelessNetworkPage::FillNetworkList() {
     preselectedEntry_ = index;
     break;
   }
+  // The list takes the focus: a current row shows where it is, without
+  // choosing a network for the user.
+  if (!list->currentItem() && list->rowCount() > 0)
+    list->setCurrentItem(list->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
   list->setFocus();
   if (entries_.empty())
     ShowMessage(PageMessage(LoadResourceString(IDS_NO_NETWORK), MessageIcon::Exclamation));

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -206,6 +207,12 @@ void CPropertySheetEx2::FocusPage(CPropertyPageEx* page) {
       }
   }
   if (!target) target = page;
+  // A list that takes the focus shows where it is by a current row; one is
+  // given without selecting anything for the user.
+  if (auto* list = qobject_cast<QAbstractItemView*>(target))
+    if (list->model() && list->model()->rowCount() > 0 && !list->currentIndex().isValid())
+      list->selectionModel()->setCurrentIndex(list->model()->index(0, 0),
+                                              QItemSelectionModel::NoUpdate);
   target->setFocus(Qt::TabFocusReason);
 }
 
