@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QLockFile>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QWidget>
 #include <QtEndian>
 
@@ -31,11 +30,26 @@ QByteArray Encode(quint32 value) {
   return bytes;
 }
 
-// Where a name lives: an absolute name as it is, any other in the temporary
-// folder (where a QLocalServer would put it too).
+// Where a name lives: an absolute name as it is, any other in this user's
+// private folder (never the shared temporary folder, where another user
+// could have put a socket of theirs first); empty when there is no such folder.
 QByteArray SocketPath(const QString& name) {
-  const QString path = QDir::isAbsolutePath(name) ? name : QDir(QDir::tempPath()).filePath(name);
+  if (name.isEmpty()) return {};
+  const QString path = QDir::isAbsolutePath(name) ? name : InstanceSocketName(name);
   return QFile::encodeName(path);
+}
+
+// Why `folder` cannot hold this user's instance socket; empty when it can: a
+// folder (not a link to one) that belongs to us and that nobody else may
+// enter. Anyone else who can put files there could pose as a running copy.
+QString PrivateFolderProblem(const QByteArray& folder) {
+  struct stat info {};
+  if (::lstat(folder.constData(), &info) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+  if (S_ISLNK(info.st_mode)) return QStringLiteral("it is a link");
+  if (!S_ISDIR(info.st_mode)) return QStringLiteral("it is not a folder");
+  if (info.st_uid != ::geteuid()) return QStringLiteral("it belongs to another user");
+  if ((info.st_mode & 0077) != 0) return QStringLiteral("other users may use it");
+  return {};
 }
 
 bool FillAddress(const QByteArray& path, sockaddr_un& address) {
@@ -66,7 +80,16 @@ class Fd {
   int fd_;
 };
 
-enum class Connect { Connected, Nobody, NoAnswer };
+enum class Connect { Connected, Nobody, NoAnswer, Stranger };
+
+// The listener runs as this user. A process of another user (root can place
+// a socket anywhere) is not a copy of ours, whatever it answers.
+bool PeerIsUs(int fd) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+         length == sizeof peer && peer.uid == ::geteuid();
+}
 
 // Connects to the listener under `path`. Nobody: no socket there, or one that
 // nobody listens on any more (left by a copy that crashed).
@@ -85,6 +108,7 @@ Connect ConnectTo(const QByteArray& path, Fd& socket, std::chrono::milliseconds 
     if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
       return error == EAGAIN ? Connect::NoAnswer : Connect::Nobody;
   }
+  if (!PeerIsUs(fd.get())) return Connect::Stranger;
   socket.reset(fd.release());
   return Connect::Connected;
 }
@@ -121,16 +145,42 @@ QString LockErrorText(QLockFile::LockError error) {
 }  // namespace
 
 QString InstanceSocketName(const QString& mutexName) {
-  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (dir.isEmpty()) return mutexName;  // the temporary folder, see SocketPath
-  return QDir(dir).filePath(mutexName);
+  QString problem;
+  const QString name = InstanceSocketNameIn(mutexName, qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                                            QDir::tempPath(), &problem);
+  if (name.isEmpty()) qWarning().noquote() << "Single instance:" << problem;
+  return name;
+}
+
+QString InstanceSocketNameIn(const QString& mutexName, const QString& runtimeDir,
+                             const QString& tempDir, QString* problem) {
+  if (!runtimeDir.isEmpty() && QDir::isAbsolutePath(runtimeDir) &&
+      PrivateFolderProblem(QFile::encodeName(runtimeDir)).isEmpty())
+    return QDir(runtimeDir).filePath(mutexName);
+  // No usable runtime folder: one of our own in the temporary folder, made
+  // for us alone. One that is already there is used only when it is ours.
+  const QString folder =
+      QDir(tempDir).filePath(QStringLiteral("skyvale-%1").arg(static_cast<qulonglong>(::geteuid())));
+  const QByteArray path = QFile::encodeName(folder);
+  if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+    const QString why = QString::fromLocal8Bit(std::strerror(errno));
+    if (problem) *problem = QStringLiteral("cannot make %1: %2").arg(folder, why);
+    return {};
+  }
+  const QString why = PrivateFolderProblem(path);
+  if (!why.isEmpty()) {
+    if (problem) *problem = QStringLiteral("%1 is not used: %2").arg(folder, why);
+    return {};
+  }
+  return QDir(folder).filePath(mutexName);
 }
 
 OtherInstance ActivateRunningInstance(const QString& serverName, quint32 identifyMessage,
                                       std::chrono::milliseconds timeout) {
   Fd socket;
   switch (ConnectTo(SocketPath(serverName), socket, timeout)) {
-    case Connect::Nobody: return OtherInstance::None;
+    case Connect::Nobody:
+    case Connect::Stranger: return OtherInstance::None;
     case Connect::NoAnswer: return OtherInstance::NotAnswering;
     case Connect::Connected: break;
   }
@@ -163,12 +213,20 @@ void SingleInstanceServer::Close() {
 bool SingleInstanceServer::Listen() {
   problem_.clear();
   if (Listening()) return true;
+  const QByteArray path = SocketPath(name_);
+  if (path.isEmpty()) {
+    // No folder of our own for the socket and the lock: nothing there could
+    // be trusted, so this copy runs unprotected rather than not at all.
+    NoteProblem(QStringLiteral("no private folder for the instance socket"));
+    return true;
+  }
   // The lock plays the named mutex: of two copies started at the same moment
   // only one gets it, so the other cannot remove the first one's socket
   // between its check and its listen. A lock left by a copy that crashed is
   // stale (its process is gone) and taken over.
   if (!lock_) {
-    lock_ = std::make_unique<QLockFile>(name_ + QStringLiteral(".lock"));
+    // Beside the socket, in the same private folder.
+    lock_ = std::make_unique<QLockFile>(QFile::decodeName(path) + QStringLiteral(".lock"));
     lock_->setStaleLockTime(0);
   }
   if (!lock_->isLocked() && !TakeLock()) return false;
@@ -239,7 +297,13 @@ bool SingleInstanceServer::TakeLock() {
 
 bool SingleInstanceServer::PeerAnswers() const {
   Fd probe;
-  return ConnectTo(SocketPath(name_), probe, kIdentifyTimeout) != Connect::Nobody;
+  switch (ConnectTo(SocketPath(name_), probe, kIdentifyTimeout)) {
+    case Connect::Connected:
+    case Connect::NoAnswer: return true;
+    case Connect::Nobody:
+    case Connect::Stranger: break;
+  }
+  return false;
 }
 
 void SingleInstanceServer::NoteProblem(const QString& problem) {

@@ -23,6 +23,7 @@
 #include "launcher/launch_warning.h"
 #include "launcher/launcher_dialog.h"
 #include "launcher/options_file.h"
+#include "launcher/program_locations.h"
 
 namespace {
 
@@ -121,6 +122,13 @@ bool ParseLauncherOptions(const QStringList& arguments, LauncherOptions& options
   return true;
 }
 
+QString EnterInstalledLayout(const std::string& launcherFolder) {
+  const std::string layout = launcher::InstalledLayoutFolder(launcherFolder);
+  if (!layout.empty() && !QDir::setCurrent(QString::fromStdString(layout)))
+    std::fprintf(stderr, "tessaly: cannot change to %s\n", layout.c_str());
+  return QDir::currentPath();
+}
+
 QString WizardOptionsFilePath() {
   const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   return QDir(config).filePath(QStringLiteral("Orvane/") + QString::fromUtf8(launcher::kOptionsFileName));
@@ -168,6 +176,7 @@ int LauncherApp::InitInstance(const LauncherOptions& options) {
   services.osVersionCode = 0;  // neither Windows 95/98/ME nor Vista: the XP column
   services.installedMode = options.installedMode;
   services.launcherFolder = launcher::FolderOf(applicationFilePath().toStdString());
+  if (options.installedMode) EnterInstalledLayout(services.launcherFolder);
   services.currentDirectory = QDir::currentPath().toStdString();
   services.optionsDestination = WizardOptionsFilePath().toStdString();
 

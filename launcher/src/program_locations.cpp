@@ -1,5 +1,8 @@
 #include "launcher/program_locations.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace launcher {
 
 namespace {
@@ -50,6 +53,21 @@ ProgramLocation LocateProgram(LaunchAction action, bool installedMode, int osVer
       return {Joined({".", "Acroread", "AdbeRdr602_distrib_enu.exe"}), false};
   }
   return {};
+}
+
+std::string InstalledLayoutFolder(const std::string& launcherFolder) {
+  namespace fs = std::filesystem;
+  if (launcherFolder.empty()) return {};
+  // As packaging/CMakeLists.txt lays it out: bin/tessaly and share/skyvale.
+  const fs::path layout =
+      (fs::path(launcherFolder) / ".." / "share" / "skyvale").lexically_normal();
+  std::error_code error;
+  // The menu's own programs are what it is there for; a share/skyvale
+  // without them is not its layout.
+  if (!fs::is_directory(layout / "Utility", error)) return {};
+  std::string folder = layout.string();
+  if (folder.empty() || folder.back() != kSeparator) folder += kSeparator;
+  return folder;
 }
 
 bool InstalledModeFromCommandLine(const std::string& commandLine) {

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -135,6 +137,104 @@ TEST(ReadPassphraseFromTerminalTest, shouldReadWithoutEchoAndRestoreTheTerminal)
   EXPECT_EQ(reading.get(), "open sesame");
   EXPECT_EQ(terminal.shown().find("sesame"), std::string::npos);
   EXPECT_EQ(prompt.str(), "Passphrase: \n");
+  EXPECT_TRUE(terminal.echoOn());
+}
+
+
+bool WaitForEcho(const PseudoTerminal& terminal, bool on) {
+  for (int i = 0; i < 1000 && terminal.echoOn() != on; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return terminal.echoOn() == on;
+}
+
+// The terminal's own editing keys (on a fresh pseudo terminal: DEL erases,
+// Ctrl-U kills the line, Ctrl-D ends the input), typed at the hidden prompt.
+struct EditingCase {
+  const char* name;
+  std::string typed;
+  std::optional<std::string> expected;
+};
+
+void PrintTo(const EditingCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadPassphraseEditingTest : public ::testing::TestWithParam<EditingCase> {};
+
+TEST_P(ReadPassphraseEditingTest, shouldEditTheLineAsTheTerminalWould) {
+  PseudoTerminal terminal;
+  if (!terminal.ok()) GTEST_SKIP() << "no pseudo terminal available";
+  std::ostringstream prompt;
+  auto reading = std::async(std::launch::async, [&] {
+    return ReadPassphraseFromTerminal(terminal.slave(), prompt, "Passphrase: ");
+  });
+  ASSERT_TRUE(WaitForEcho(terminal, false));
+  terminal.type(GetParam().typed);
+  if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    terminal.type("\n\x04");  // lets a reader that missed a key end, so the test does
+    ADD_FAILURE() << "the prompt is still reading";
+  }
+  EXPECT_EQ(reading.get(), GetParam().expected);
+  EXPECT_TRUE(terminal.echoOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ReadPassphraseEditingTest,
+    ::testing::Values(EditingCase{"erase", "secrex\x7ft\n", "secret"},
+                      EditingCase{"eraseWholeUtf8Character", "caf\xC3\xA9\x7f" "e\n", "cafe"},
+                      EditingCase{"eraseOnEmptyLine", "\x7f\x7f" "ok\n", "ok"},
+                      EditingCase{"killLine", "wrong\x15right\n", "right"},
+                      EditingCase{"endOfInputAfterText", "typed\x04", "typed"},
+                      EditingCase{"endOfInputAtOnce", "\x04", std::nullopt},
+                      EditingCase{"carriageReturn", "secret\r", "secret"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl-Z in the middle of the passphrase, then fg: the stop happens in a
+// child process of its own process group, reading the pseudo terminal as
+// skyvale-cli reads the user's.
+TEST(ReadPassphraseFromTerminalTest, shouldKeepEchoOffAndWhatWasTypedAcrossAStop) {
+  PseudoTerminal terminal;
+  if (!terminal.ok()) GTEST_SKIP() << "no pseudo terminal available";
+  int result[2];
+  ASSERT_EQ(::pipe(result), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(result[0]);
+    ::setpgid(0, 0);  // a job of its own, as the shell starts it
+    std::ostringstream prompt;
+    const auto line = ReadPassphraseFromTerminal(terminal.slave(), prompt, "Passphrase: ");
+    const std::string text = line ? "read:" + *line : "nothing";
+    const bool written = ::write(result[1], text.data(), text.size()) ==
+                         static_cast<ssize_t>(text.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(result[1]);
+
+  ASSERT_TRUE(WaitForEcho(terminal, false));
+  terminal.type("open ");
+  ASSERT_EQ(::kill(child, SIGTSTP), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_TRUE(terminal.echoOn());  // the shell has its terminal as it was
+
+  ASSERT_EQ(::kill(child, SIGCONT), 0);
+  ASSERT_EQ(::waitpid(child, &status, WCONTINUED), child);
+  EXPECT_TRUE(WaitForEcho(terminal, false));
+  terminal.type("sesame\n");
+
+  std::string answer;
+  char buffer[128];
+  for (ssize_t n; (n = ::read(result[0], buffer, sizeof buffer)) > 0;) {
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(result[0]);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(answer, "read:open sesame");
+  const std::string shown = terminal.shown();
+  EXPECT_EQ(shown.find("open"), std::string::npos);
+  EXPECT_EQ(shown.find("sesame"), std::string::npos);
   EXPECT_TRUE(terminal.echoOn());
 }
 

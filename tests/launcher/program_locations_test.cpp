@@ -4,6 +4,9 @@
 
 #include "launcher/program_locations.h"
 
+#include <filesystem>
+#include <unistd.h>
+
 namespace {
 
 using launcher::LaunchAction;
@@ -65,6 +68,32 @@ TEST(ProgramLocations, shouldChooseTheInstalledLayoutByTheFirstCharacterOnly) {
 TEST(ProgramLocations, shouldTakeTheFolderOfTheMenuProgramWithItsSeparator) {
   EXPECT_EQ(launcher::FolderOf("/media/cdrom/tessaly"), "/media/cdrom/");
   EXPECT_EQ(launcher::FolderOf("tessaly"), "");
+}
+
+// The installed layout is found from the menu program's own folder
+// (<prefix>/bin/ -> <prefix>/share/skyvale/), never from the current folder.
+TEST(ProgramLocations, shouldFindTheInstalledLayoutBesideTheMenuProgram) {
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/tessaly-layout-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path root = pattern;
+  fs::create_directories(root / "full/bin");
+  fs::create_directories(root / "full/share/skyvale/Utility/WINNT_XP");
+  fs::create_directories(root / "bare/bin");
+  fs::create_directories(root / "bare/share/skyvale");  // no programs in it
+  fs::create_directories(root / "none/bin");
+  const struct {
+    std::string launcherFolder;
+    std::string expected;
+  } cases[] = {
+      {(root / "full/bin/").string(), (root / "full/share/skyvale/").string()},
+      {(root / "bare/bin/").string(), ""},
+      {(root / "none/bin/").string(), ""},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(launcher::InstalledLayoutFolder(c.launcherFolder), c.expected) << c.launcherFolder;
+  fs::remove_all(root);
 }
 
 }  // namespace

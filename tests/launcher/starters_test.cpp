@@ -7,6 +7,8 @@
 #include <appkit/qprocess_starter.h>
 
 #include "launcher/document_opener.h"
+#include "launcher/launcher_app.h"
+#include "launcher/program_locations.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -60,6 +62,46 @@ TEST_F(Starters, shouldGiveTheCodeOfWhatKeptADocumentFromOpening) {
     EXPECT_EQ(opener.Open(Path(c.document)), c.result)
         << c.opener.toStdString() << " " << c.document.toStdString();
   }
+}
+
+// The installed menu started from a file manager or another shell folder: its
+// buttons find the wizard and the port tool in its installed layout all the
+// same; a menu with no layout beside it stays in the folder it was given.
+TEST_F(Starters, shouldFindTheInstalledProgramsFromAnyCurrentFolder) {
+  const QString started = QDir::currentPath();
+  const QString layout = QStringLiteral("prefix/share/skyvale/");
+  ASSERT_TRUE(QDir(dir.path()).mkpath(layout + QStringLiteral("Utility/WINNT_XP")));
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("prefix/bin")));
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("uninstalled")));
+  for (const char* program : {launcher::kWizardFile, launcher::kPortToolFile})
+    WriteFile(layout + QStringLiteral("Utility/WINNT_XP/") + QString::fromUtf8(program),
+              "#!/bin/sh\nexit 0\n", kRunnable);
+  const QString elsewhere = QString::fromStdString(Path(QStringLiteral("elsewhere")));
+
+  struct Case {
+    const char* name;
+    QString launcherFolder;
+    QString current;  // the folder the menu works in afterwards
+  } cases[] = {
+      {"installed", QString::fromStdString(Path(QStringLiteral("prefix/bin/"))),
+       QString::fromStdString(Path(layout))},
+      {"notInstalled", QString::fromStdString(Path(QStringLiteral("uninstalled/"))), elsewhere},
+  };
+  QProcessStarter starter;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(QDir::setCurrent(elsewhere));
+    EXPECT_EQ(QDir(EnterInstalledLayout(c.launcherFolder.toStdString())), QDir(c.current)) << c.name;
+    EXPECT_EQ(QDir(QDir::currentPath()), QDir(c.current)) << c.name;
+    const int expected = c.current == elsewhere ? 3 : appkit::kStarted;  // path not found
+    for (launcher::LaunchAction action : {launcher::LaunchAction::Wizard, launcher::LaunchAction::PortTool}) {
+      const launcher::ProgramLocation location =
+          launcher::LocateProgram(action, true, 0, c.launcherFolder.toStdString());
+      EXPECT_EQ(starter.Start(location.path, {launcher::kProgramArgument}), expected)
+          << c.name << " " << location.path;
+    }
+  }
+  ASSERT_TRUE(QDir::setCurrent(started));
 }
 
 }  // namespace

@@ -70,6 +70,33 @@ TEST(PortTool, shouldReportTheSecondAttemptsResult) {
   EXPECT_EQ(outcome.message, "The specified path was not found.");
 }
 
+// A wizard on the CD started from another current folder (a file manager, a
+// shell elsewhere) still finds the CD's port tool: the CD is where the wizard is.
+TEST(PortTool, shouldLookForTheCdWhereTheWizardIsNotInTheCurrentFolder) {
+  const struct {
+    const char* program;
+    int code;
+    const char* fallback;
+  } cases[] = {
+      {"/media/cd/Utility/Utility/WINNT_XP/skyvale", 8, "/media/cd/Utility/Utility/WINNT_VISTA/Tethera"},
+      {"/media/cd/Utility/Utility/WINNT_VISTA/skyvale", 2, "/media/cd/Utility/Utility/WIN98_ME/Tethera"},
+      {"/media/cd/Utility/Utility/WIN98_ME/skyvale", 0, "/media/cd/Utility/Utility/WINNT_XP/Tethera"},
+      // Not on a CD's layout: the start folder, as before.
+      {"/opt/sky/skyvale", 0, "/home/user/Utility/Utility/WINNT_XP/Tethera"},
+      {"/media/cd/Utility/WINNT_XP/skyvale", 8, "/home/user/Utility/Utility/WINNT_VISTA/Tethera"},
+  };
+  for (const auto& c : cases) {
+    ScriptedStarter starter;
+    starter.results[porttool::ProgramDirectory(c.program) + porttool::kPortToolFile] =
+        porttool::kFileNotFound;
+    const auto outcome = porttool::LaunchPortTool(starter, c.program, "/home/user", c.code);
+    ASSERT_EQ(starter.files.size(), 2u) << c.program;
+    EXPECT_EQ(starter.files[1], c.fallback) << c.program;
+    EXPECT_EQ(outcome.result, porttool::kStarted);
+  }
+  EXPECT_EQ(porttool::CdTopFolder("D:\\Utility\\Utility\\WINNT_XP\\Skyvale.exe"), "D:");
+}
+
 TEST(PortTool, shouldGiveAMessageOnlyForTheListedFailures) {
   const std::pair<int, const char*> cases[] = {
       {2, "The specified file was not found."},

@@ -49,6 +49,26 @@ std::string LaunchMessage(int result) {
   }
 }
 
+std::string CdTopFolder(const std::string& programPath) {
+  const std::string folder = ProgramDirectory(programPath);
+  // The wizard is started from <CD>/Utility/Utility/<system folder>/ (the
+  // CD's layout); its place says where the CD is, whatever the current folder.
+  for (const char* system : {"WIN98_ME", "WINNT_VISTA", "WINNT_XP"}) {
+    for (const char separator : {'/', '\\'}) {
+      std::string tail;
+      for (const char* part : {"Utility", "Utility", system}) {
+        tail += separator;
+        tail += part;
+      }
+      tail += separator;
+      if (folder.size() > tail.size() &&
+          folder.compare(folder.size() - tail.size(), tail.size(), tail) == 0)
+        return folder.substr(0, folder.size() - tail.size());
+    }
+  }
+  return {};
+}
+
 LaunchOutcome LaunchPortTool(ProgramStarter& starter, const std::string& programPath,
                              const std::string& startDirectory, int osVersionCode) {
   LaunchOutcome outcome;
@@ -57,7 +77,10 @@ LaunchOutcome LaunchPortTool(ProgramStarter& starter, const std::string& program
   outcome.tried.push_back(beside);
   outcome.result = starter.Start(beside, arguments);
   if (outcome.result == kFileNotFound || outcome.result == kPathNotFound) {
-    std::string onCd = startDirectory + FallbackPath(osVersionCode);
+    // The CD as found from the wizard's own place; the start folder only
+    // when the wizard does not sit on a CD's layout.
+    const std::string cd = CdTopFolder(programPath);
+    std::string onCd = (cd.empty() ? startDirectory : cd) + FallbackPath(osVersionCode);
     outcome.tried.push_back(onCd);
     outcome.result = starter.Start(onCd, arguments);
   }

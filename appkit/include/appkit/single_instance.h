@@ -28,13 +28,22 @@ inline constexpr quint32 kActivateRequest = 9;
 // How long a second instance waits for each answer.
 inline constexpr std::chrono::milliseconds kIdentifyTimeout{200};
 
-// The per-user server name for a mutex name: a socket in the user's runtime
-// directory, so that two users of one machine each get their own copy.
+// The per-user server name for a mutex name: a socket in a folder only this
+// user can use, so that two users of one machine each get their own copy and
+// nobody else can pose as a running one. That is $XDG_RUNTIME_DIR when it is
+// such a folder, else <temporary folder>/skyvale-<uid>, made mode 0700 and
+// used only when it is a folder of ours (not a link) closed to others. Empty
+// when there is none: the program then runs without single-instance
+// protection (see SingleInstanceServer::Listen).
 QString InstanceSocketName(const QString& mutexName);
+// The same with the runtime and temporary folders given; `problem` says why
+// the name is empty.
+QString InstanceSocketNameIn(const QString& mutexName, const QString& runtimeDir,
+                             const QString& tempDir, QString* problem = nullptr);
 
 // What a second start found.
 enum class OtherInstance {
-  None,          // nobody listens (or only a stale socket was left): start normally
+  None,          // nobody of this user listens (or only a stale socket was left): start normally
   Activated,     // the running copy identified itself and was asked to come forward
   NotAnswering,  // something listens but did not identify itself in time: end silently
 };
@@ -52,8 +61,10 @@ class SingleInstanceServer : public QObject {
   ~SingleInstanceServer() override;
 
   // Starts listening. False only when another copy runs: a live process
-  // holds the instance lock (<name>.lock), or a live peer accepts connections
-  // on the name. A socket or an unreadable lock left behind by a copy that
+  // holds the instance lock (<name>.lock, beside the socket), or a live peer
+  // of this user accepts connections on the name (a listener of another
+  // user is not a copy of ours). An empty name (no private folder) starts
+  // unprotected, as below. A socket or an unreadable lock left behind by a copy that
   // ended without cleaning up is taken over. When the lock or the listener
   // cannot be set up (a folder that is missing or cannot be written, a name
   // too long for a socket, something else in the socket's place) the program

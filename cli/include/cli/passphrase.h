@@ -26,8 +26,11 @@ std::optional<std::string> ReadPassphraseLine(std::istream& in);
 
 // Writes `prompt` to `promptOut`, reads one line from the terminal `fd` with
 // echo off, restores the terminal (also when the program is interrupted by a
-// signal meanwhile) and ends the prompt line. nullopt when nothing could be
-// read (end of input or a read error).
+// signal meanwhile) and ends the prompt line. A stop (Ctrl-Z) gives the shell
+// its terminal back as it was; on continuing, echo goes off again and the
+// line goes on with what was typed before the stop. The terminal's erase,
+// kill and end-of-file keys work as on any line. nullopt when nothing could
+// be read (end of input or a read error).
 std::optional<std::string> ReadPassphraseFromTerminal(int fd, std::ostream& promptOut,
                                                       std::string_view prompt);
 

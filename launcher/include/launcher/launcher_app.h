@@ -4,6 +4,8 @@
 // installed layout of the files.
 #pragma once
 
+#include <string>
+
 #include <QApplication>
 #include <QString>
 #include <QStringList>
@@ -30,6 +32,14 @@ bool ParseLauncherOptions(const QStringList& arguments, LauncherOptions& options
 // Where the wizard reads its options file here: Skyvale.ini in its settings
 // folder (~/.config/Orvane).
 QString WizardOptionsFilePath();
+
+// The installed menu ("tessaly 1") works in its installed layout's folder,
+// whatever folder it was started from (a file manager, another shell folder),
+// as the menu entry starts it there: its buttons' relative paths and the
+// options file are found there, and the wizard it starts finds it too. Stays
+// in the current folder when the layout is not found beside the program.
+// Returns the folder now current.
+QString EnterInstalledLayout(const std::string& launcherFolder);
 
 // Pictures of the menu: as it opens, with the pointer on Skyvale, with the
 // documents folded out and the pointer on the manual, its icon and hover

@@ -2,8 +2,10 @@
 // the CD (the programs under Utility/Utility/<system folder>) and an installed
 // copy (Utility/<system folder>), chosen by the command line. Paths that begin
 // with "." are relative to the current directory (the starters resolve them
-// there, as the shell does); the port tool on the CD of the NT family is
-// looked up beside the menu program itself.
+// there, as the shell does): on the CD the menu is started from the CD's top
+// folder, and an installed menu makes its installed layout's folder the
+// current one (see InstalledLayoutFolder). The port tool on the CD of the NT
+// family is looked up beside the menu program itself.
 #pragma once
 
 #include <string>
@@ -37,6 +39,14 @@ struct ProgramLocation {
 // the menu program with its trailing separator.
 ProgramLocation LocateProgram(LaunchAction action, bool installedMode, int osVersionCode,
                               const std::string& launcherFolder);
+
+// The folder of the installed layout, with its trailing separator: what an
+// installed copy of the CD looks like (Utility/WINNT_XP/skyvale and Tethera,
+// Utility/Skyvale/Skyvale.ini, Guide/), kept in <prefix>/share/skyvale while
+// the menu program is <prefix>/bin/tessaly. Found from `launcherFolder` (the
+// menu program's folder with its trailing separator); empty when there is no
+// such folder there (a menu that is not installed, or only partly).
+std::string InstalledLayoutFolder(const std::string& launcherFolder);
 
 // The installed layout is chosen by a command line whose first character is "1".
 bool InstalledModeFromCommandLine(const std::string& commandLine);

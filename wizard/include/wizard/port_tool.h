@@ -44,6 +44,10 @@ std::string ProgramDirectory(const std::string& programPath);
 // code: the WIN98_ME folder for 1 and 2, WINNT_VISTA for 8, WINNT_XP otherwise.
 std::string FallbackPath(int osVersionCode);
 
+// The CD's top folder (without a trailing separator) when `programPath` lies
+// in a CD's Utility/Utility/<system folder>/, else empty.
+std::string CdTopFolder(const std::string& programPath);
+
 // The message for a start result, empty when there is none to show.
 std::string LaunchMessage(int result);
 
@@ -53,8 +57,10 @@ struct LaunchOutcome {
   std::string message;               // LaunchMessage(result)
 };
 
-// Tries the copy beside `programPath`, and the CD copy under `startDirectory`
-// when that one is missing (result 2 or 3).
+// Tries the copy beside `programPath`, and when that one is missing (result 2
+// or 3) the CD copy: under the CD that `programPath` lies on (CdTopFolder),
+// else under `startDirectory`, so that a wizard started from the CD finds it
+// whatever the current folder is.
 LaunchOutcome LaunchPortTool(ProgramStarter& starter, const std::string& programPath,
                              const std::string& startDirectory, int osVersionCode);
 
