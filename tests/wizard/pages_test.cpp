@@ -1,5 +1,8 @@
 // The pages without device work: printers, region, summary and its file, the
 // last page and the port tool.
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -153,6 +156,29 @@ TEST_F(SummaryPage, shouldWriteNothingWhenTheDialogIsCancelled) {
   Save();
   EXPECT_EQ(fileDialog.calls, 1);
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// A link another user planted under the chosen name in a shared folder is
+// not written through, and the user is told why no file appeared.
+TEST_F(SummaryPage, shouldRefuseAnotherUsersLinkWithAMessage) {
+  if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link takes root";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const QString victim = dir.filePath("bashrc");
+  const QString link = dir.filePath("Config.txt");
+  {
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("alias ls='ls -F'\n");
+  }
+  ASSERT_TRUE(QFile::link(victim, link));
+  ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), nobody->pw_uid, gid_t(-1)), 0);
+  fileDialog.SetAnswer(link);
+  OpenAt(kIndexSummary);
+  Save();
+  EXPECT_EQ(Read(victim), QByteArray("alias ls='ls -F'\n"));
+  ASSERT_EQ(messages.Count(), 1);
+  EXPECT_TRUE(messages.Last().text.contains(link)) << messages.Last().text.toStdString();
 }
 
 class SetUpPcPage : public WizardFixture {};

@@ -86,6 +86,12 @@ void SummaryPage::OnSave() {
   if (QFileInfo(path).suffix().isEmpty() && !path.endsWith(QLatin1Char('.')))
     path += QStringLiteral(".txt");
   // Failures are not reported: the record is a convenience for the user.
-  summary::WriteSummaryFile(QFile::encodeName(path).toStdString(), State().deviceConfig,
-                            State().selectedAddress);
+  // A link someone else put under the chosen name is, though: the user
+  // should know why no file appeared, and pick another name.
+  if (summary::WriteSummaryFile(QFile::encodeName(path).toStdString(), State().deviceConfig,
+                                State().selectedAddress) == summary::SummaryWrite::kForeignLink)
+    ShowMessage(PageMessage(tr("The summary was not saved.\n\n%1 is a symbolic link that "
+                               "belongs to another user. Choose another name or folder.")
+                                .arg(QDir::toNativeSeparators(path)),
+                            MessageIcon::Exclamation));
 }

@@ -165,8 +165,9 @@ void WirelessNetworkPage::FillNetworkList() {
                             SecurityText(SecurityModeOf(entry.securityCode))};
     QTreeWidgetItem* item = list->topLevelItem(list->addRow(texts));
     item->setData(0, kEntryRole, static_cast<int>(i));
-    // A name too long for its column can still be read in full.
-    item->setToolTip(0, texts[0]);
+    // A name too long for its column can still be read in full, as the
+    // characters it has (never as markup).
+    item->setToolTip(0, PlainToolTip(texts[0]));
   }
   list->sort(-1, list->sortAscending());
 

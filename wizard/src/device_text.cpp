@@ -39,3 +39,9 @@ std::string DeviceBytesFor(const QString& shown, const std::string& original) {
   if (shown == ShownDeviceText(original)) return original;
   return shown.toStdString();
 }
+
+QString PlainToolTip(const QString& text) {
+  if (text.isEmpty()) return text;  // an empty tip is no tip at all
+  return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() +
+         QStringLiteral("</p>");
+}

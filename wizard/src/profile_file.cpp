@@ -99,7 +99,14 @@ std::string Join(const std::vector<Line>& lines) {
 
 std::string UpdatedText(const std::optional<std::string>& existing, std::string_view section,
                         std::string_view key, std::string_view value) {
-  std::string keyLine = std::string(Trim(key)) + "=" + std::string(value);
+  // A line break or NUL in a value (an SSID from the air may hold any byte)
+  // would end the key's line and start lines of the sender's choosing, such
+  // as a section of their own: each becomes a blank and the value stays on
+  // its one line.
+  std::string oneLine(value);
+  for (char& c : oneLine)
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  std::string keyLine = std::string(Trim(key)) + "=" + oneLine;
   std::string sectionLine = "[" + std::string(Trim(section)) + "]";
   if (!existing || existing->empty()) {
     return sectionLine + std::string(kLineEnd) + keyLine + std::string(kLineEnd);
@@ -137,28 +144,57 @@ std::string UpdatedText(const std::optional<std::string>& existing, std::string_
   return Join(lines);
 }
 
+bool IsForeignLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != ::geteuid();
+}
+
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  // A symbolic link is followed so the file it points to is the one updated.
+  // In a folder others may create names in (a sticky /tmp), a link someone
+  // else planted would make this write replace whatever file of the user it
+  // points to (a ~/.bashrc): such a link is never followed. A link of the
+  // user's own is followed so the file it points to is the one updated.
+  if (IsForeignLink(path)) return false;
   fs::path target = fs::path(path);
   if (fs::is_symlink(target, ec)) {
     fs::path resolved = fs::canonical(target, ec);
     if (!ec) target = resolved;
   }
+  // From here on no link is followed at the target's place: one that appears
+  // there after the check above makes the open fail (ELOOP) instead of
+  // reading or writing through it.
   std::optional<std::string> existing;
-  if (fs::exists(target, ec)) {
+  struct stat existingStat {};
+  // Not blocking: a pipe planted under the name is refused below, not waited on.
+  const int in = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) {
+    // A link of the user's own that leads nowhere is replaced by the file, as
+    // before (the rename below replaces the link itself, never its target).
+    const int error = errno;
+    const bool danglingOwnLink = error == ELOOP && !IsForeignLink(target.string());
+    if (error != ENOENT && !danglingOwnLink) return false;
+  } else {
     // A file the user cannot write (or made read-only) stays as it is, as it
     // would where the file is written in place.
-    struct stat st {};
-    if (::stat(target.c_str(), &st) != 0 || (st.st_mode & 0222) == 0 ||
-        ::access(target.c_str(), W_OK) != 0)
-      return false;
-    std::ifstream in(target, std::ios::binary);
-    if (!in) return false;
-    existing = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
+    bool readable = ::fstat(in, &existingStat) == 0 && S_ISREG(existingStat.st_mode) &&
+                    (existingStat.st_mode & 0222) != 0 && ::access(target.c_str(), W_OK) == 0;
+    std::string text;
+    char buffer[8192];
+    while (readable) {
+      const ssize_t n = ::read(in, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        readable = n == 0;
+        break;
+      }
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(in);
+    if (!readable) return false;
+    existing = std::move(text);
   }
   const std::string content = UpdatedText(existing, section, key, value);
 
@@ -171,10 +207,16 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
     // A folder the user may not create files in, holding a file the user may
     // write: that file is rewritten in place.
     if (!existing) return false;
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.flush();
-    return static_cast<bool>(out);
+    const int out = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (out < 0) return false;
+    bool written = true;
+    for (std::size_t done = 0; written && done < content.size();) {
+      const ssize_t n = ::write(out, content.data() + done, content.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      written = n > 0;
+      if (written) done += static_cast<std::size_t>(n);
+    }
+    return ::close(out) == 0 && written;
   }
   bool ok = true;
   for (std::size_t done = 0; ok && done < content.size();) {
@@ -184,9 +226,7 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
     if (ok) done += static_cast<std::size_t>(n);
   }
   // The permissions the user gave the file, or those a newly created file gets.
-  struct stat st {};
-  const mode_t mode = existing && ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777)
-                                                                   : (0666 & ~CurrentUmask());
+  const mode_t mode = existing ? (existingStat.st_mode & 07777) : (0666 & ~CurrentUmask());
   ok = ::fchmod(fd, mode) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   if (ok && ::rename(temp.c_str(), target.c_str()) == 0) return true;

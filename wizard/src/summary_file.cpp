@@ -19,8 +19,8 @@ std::string SecurityModeText(int securityMode, int keyLength) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-bool WriteSummaryFile(const std::string& path, const DeviceConfig& config,
-                      const std::string& selectedAddress) {
+SummaryWrite WriteSummaryFile(const std::string& path, const DeviceConfig& config,
+                              const std::string& selectedAddress) {
   const std::pair<const char*, std::string> keys[] = {
       {"PrintServerName", config.serverName},
       {"IPAddress", selectedAddress},
@@ -28,11 +28,13 @@ bool WriteSummaryFile(const std::string& path, const DeviceConfig& config,
       {"SSID", config.ssid},
       {"SecurityMode", SecurityModeText(config.securityMode, config.keyLength)},
   };
+  // Refused before the first key, so no part of the record goes through it.
+  if (profile::IsForeignLink(path)) return SummaryWrite::kForeignLink;
   bool ok = true;
   for (const auto& [key, value] : keys) {
     ok = profile::WritePrivateProfileString(kSection, key, Quoted(value), path) && ok;
   }
-  return ok;
+  return ok ? SummaryWrite::kWritten : SummaryWrite::kFailed;
 }
 
 }  // namespace summary

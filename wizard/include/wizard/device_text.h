@@ -19,3 +19,9 @@ QString ShownStatusText(std::string_view bytes);
 // The bytes to store for `shown`, a text first filled from `original`:
 // `original` itself while the text is unchanged, else its UTF-8 form.
 std::string DeviceBytesFor(const QString& shown, const std::string& original);
+
+// A tooltip that shows `text` exactly as it is. Qt renders a tooltip as HTML
+// whenever it looks like HTML, so a name from the air such as
+// "<img width=4000 height=3000 src>" would draw a screen-sized tip: the text
+// goes in escaped, inside a paragraph that keeps its blanks.
+QString PlainToolTip(const QString& text);

@@ -17,6 +17,8 @@ namespace profile {
 
 // The text of a profile file after setting `key` in `section` to `value`.
 // `existing` is the file's current content, nullopt when there is no file.
+// CR, LF and NUL in `value` are written as blanks, so the value never spills
+// onto lines of its own.
 std::string UpdatedText(const std::optional<std::string>& existing, std::string_view section,
                         std::string_view key, std::string_view value);
 
@@ -27,7 +29,14 @@ std::string UpdatedText(const std::optional<std::string>& existing, std::string_
 // (no write permission for anyone): the user's protection stands, even for root.
 // A new file gets the permissions the process's umask allows; an existing one
 // keeps its own.
+// Also false, with nothing read or written, when `path` is a symbolic link
+// that belongs to someone other than the user (see IsForeignLink); a link of
+// the user's own is followed and the file it points to updated.
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path);
+
+// True when `path` itself is a symbolic link not owned by the user running
+// the program: one someone else may have planted in a shared folder.
+bool IsForeignLink(const std::string& path);
 
 }  // namespace profile

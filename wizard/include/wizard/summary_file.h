@@ -17,11 +17,18 @@ std::string SecurityModeText(int securityMode, int keyLength);
 // A value as the file holds it: the text between double quotes, unchanged.
 std::string Quoted(const std::string& text);
 
+enum class SummaryWrite {
+  kWritten,
+  kFailed,       // a write failed (the page does not report it)
+  kForeignLink,  // the path is someone else's symbolic link: nothing written
+};
+
 // Writes the five keys in their order (PrintServerName, IPAddress,
 // SubnetAddress, SSID, SecurityMode) with the profile rules of profile_file.h.
 // The address is the one the wizard selected, not the settings record's.
-// Returns false when a write failed (the page does not report it).
-bool WriteSummaryFile(const std::string& path, const DeviceConfig& config,
-                      const std::string& selectedAddress);
+// CR, LF and NUL in a value (a name or SSID from the air) are written as
+// blanks, so each key keeps its one line.
+SummaryWrite WriteSummaryFile(const std::string& path, const DeviceConfig& config,
+                              const std::string& selectedAddress);
 
 }  // namespace summary
