@@ -28,7 +28,13 @@ FirewallForRun::Tools FirewallForRun::SystemTools(const std::vector<std::string>
                   std::string& error) {
     return hostnet::FirewallOpening::Open(kind, paths, {}, error);
   };
+  tools.replyPorts = [](hostnet::FirewallKind kind) { return hostnet::ReplyPortsLetIn(kind); };
   return tools;
+}
+
+std::string FirewallForRun::LetIn(hostnet::FirewallKind kind) const {
+  return hostnet::RepliesLetInText(tools_.replyPorts ? tools_.replyPorts(kind)
+                                                     : hostnet::ReplyPortsLetIn(kind));
 }
 
 FirewallForRun::FirewallForRun(bool openAsked, std::ostream& err, Tools tools)
@@ -58,7 +64,7 @@ void FirewallForRun::BeforeSearch() {
   }
   err_ << kProgram << ": " << hostnet::FirewallName(kind)
        << " lets the print servers' replies in on " << Interfaces(paths)
-       << " until skyvale-cli ends (runtime only, UDP from port 34444). "
+       << " until skyvale-cli ends (runtime only: " << LetIn(kind) << "). "
        << hostnet::ManualRemovalText(kind, opening_->RemovalCommands()) << '\n' << std::flush;
 }
 
@@ -69,7 +75,9 @@ void FirewallForRun::AfterSilentSearch() {
   err_ << kProgram << ": the firewall on this PC (" << hostnet::FirewallName(kind)
        << ") drops the print servers' replies: they come from each print server's own address, "
           "which it does not match to the search."
-       << (openAsked_ ? "" : " Run again with --open-firewall to let them in until skyvale-cli ends.")
+       << (openAsked_ ? ""
+                      : " Run again with --open-firewall to let them in (" + LetIn(kind) +
+                            ") until skyvale-cli ends.")
        << '\n' << std::flush;
 }
 

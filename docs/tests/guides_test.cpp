@@ -245,9 +245,10 @@ TEST_F(GuidesTest, manualQuotesTheMessagesThePagesSpellOutThemselves) {
       // firewall's name.
       QStringLiteral("is on. It drops the Print Servers' replies: they come from each Print "
                      "Server's own address, which the firewall does not match to the search."),
+      // (The ports between the two parts are this PC's.)
       QStringLiteral("Let these replies in until the Installation Assistant closes? The system "
-                     "asks for an administrator's password. Only UDP replies from port 34444 to "
-                     "this computer's addresses are let in; the rule is not saved, and it is "
+                     "asks for an administrator's password. Only UDP replies from port 34444 to"),
+      QStringLiteral("of this computer's addresses are let in; the rule is not saved, and it is "
                      "taken out when the Installation Assistant closes."),
       QStringLiteral("now lets the Print Servers' replies in until the Installation Assistant "
                      "closes. The search starts again."),

@@ -207,10 +207,21 @@ bool FakeHostNetwork::FirewallOpen() const {
   return *firewallOpen_;
 }
 
+void FakeHostNetwork::SetReplyPorts(std::optional<PortRange> ports) {
+  std::lock_guard lock(mutex_);
+  replyPorts_ = ports;
+}
+
 FirewallKind FakeHostNetwork::ActiveFirewall() {
   Record("ActiveFirewall");
   std::lock_guard lock(mutex_);
   return firewall_;
+}
+
+std::optional<PortRange> FakeHostNetwork::ReplyPorts(FirewallKind kind) {
+  Record(std::string("ReplyPorts ") + FirewallName(kind));
+  std::lock_guard lock(mutex_);
+  return replyPorts_;
 }
 
 std::unique_ptr<FirewallPass> FakeHostNetwork::LetRepliesIn(FirewallKind kind, std::string& errorText) {

@@ -1,5 +1,9 @@
 #include "hostnet/firewall_helper.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -7,9 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <optional>
-
-#include "hostnet/linux_firewall.h"
 
 namespace hostnet {
 namespace {
@@ -19,8 +22,24 @@ namespace {
 constexpr std::chrono::seconds kCommandLimit{60};
 
 struct Rule {
-  std::vector<std::string> remove;
+  std::vector<std::string> remove;  // run as it stands, and reported to the user
+  // nftables: where the rule went and what it was, checked before `remove`
+  // runs, since the handle in `remove` may name another rule by then.
+  std::optional<NftChain> chain;
+  NftAddedRule added;
 };
+
+struct Removal {
+  std::vector<std::string> left;  // the commands of the rules that could not be taken out
+  std::vector<std::string> gone;  // those of rules that were already gone
+};
+
+std::string Dotted(const sockaddr* sa) {
+  char text[INET_ADDRSTRLEN] = "";
+  if (sa && sa->sa_family == AF_INET)
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, text, sizeof text);
+  return text;
+}
 
 class Helper {
  public:
@@ -46,19 +65,38 @@ class Helper {
     }
   }
 
-  // Takes the rules out, last first. The commands of those that stay.
-  std::vector<std::string> RemoveAll() {
-    std::vector<std::string> left;
+  enum class Place { InItsChain, Gone, Unknown };
+
+  // Takes the rules out, last first.
+  Removal RemoveAll() {
+    Removal removal;
     for (auto it = rules_.rbegin(); it != rules_.rend(); ++it) {
-      if (!Run(it->remove)) left.push_back(ShellCommandText(it->remove));
+      const std::string command = ShellCommandText(it->remove);
+      const Place place = it->chain ? PlaceOf(*it) : Place::InItsChain;
+      if (place == Place::Gone) {
+        removal.gone.push_back(command);
+      } else if (place == Place::Unknown || !Run(it->remove)) {
+        removal.left.push_back(command);
+      }
     }
     rules_.clear();
-    return left;
+    return removal;
+  }
+
+  // Whether an nftables rule's handle still names it. Gone when the handle
+  // names another rule or nothing, or the chain is no more; Unknown when nft
+  // cannot say, and then nothing is deleted on a guess.
+  Place PlaceOf(const Rule& rule) {
+    if (const auto listing = Run(NftListChainCommand(*rule.chain)))
+      return NftChainHoldsRule(*listing, *rule.chain, rule.added) ? Place::InItsChain : Place::Gone;
+    const auto chains = Run({"nft", "-j", "list", "chains"});
+    if (chains && !NftChainsListChain(*chains, *rule.chain)) return Place::Gone;
+    return Place::Unknown;
   }
 
   bool Add(const std::vector<std::string>& add, const std::vector<std::string>& remove) {
     if (!Run(add)) return false;
-    rules_.push_back({remove});
+    rules_.push_back({remove, std::nullopt, {}});
     return true;
   }
 
@@ -75,8 +113,9 @@ class Helper {
     return {};
   }
 
-  // Adds every rule; an error text when one could not be added.
-  std::string Open(FirewallKind kind, const std::vector<ReplyPath>& paths) {
+  // Adds every rule; an error text when one could not be added. `ports`: the
+  // local port range (ufw and nftables name it; firewalld cannot).
+  std::string Open(FirewallKind kind, const std::vector<ReplyPath>& paths, const PortRange& ports) {
     switch (kind) {
       case FirewallKind::Firewalld:
         for (const auto& path : paths) {
@@ -88,7 +127,7 @@ class Helper {
         return {};
       case FirewallKind::Ufw:
         for (const auto& path : paths) {
-          if (!Add(UfwRuleCommand(path, true), UfwRuleCommand(path, false)))
+          if (!Add(UfwRuleCommand(path, ports, true), UfwRuleCommand(path, ports, false)))
             return "iptables refused the rule for " + path.interface + " (is ufw enabled?)";
         }
         return {};
@@ -99,13 +138,13 @@ class Helper {
         if (chains.empty()) return "no nftables input chain drops these replies";
         for (const auto& chain : chains) {
           for (const auto& path : paths) {
-            const auto echo = Run(NftInsertCommand(chain, path));
-            const auto handle = echo ? NftHandleFromEcho(*echo) : std::nullopt;
-            if (!handle) {
+            const auto echo = Run(NftAddCommand(chain, path, ports));
+            const auto added = echo ? NftAddedRuleFromEcho(*echo) : std::nullopt;
+            if (!added) {
               return "nft refused the rule in " + chain.family + " " + chain.table + " " +
                      chain.name;
             }
-            rules_.push_back({NftDeleteCommand(chain, *handle)});
+            rules_.push_back({NftDeleteCommand(chain, added->handle), chain, *added});
           }
         }
         return {};
@@ -146,8 +185,57 @@ void WaitForTheEnd(int inFd, int signalFd) {
 
 }  // namespace
 
+std::vector<SystemAddress> ReadSystemAddresses() {
+  std::vector<SystemAddress> addresses;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return addresses;
+  for (const ifaddrs* ifa = list; ifa; ifa = ifa->ifa_next) {
+    if (!ifa->ifa_name || !ifa->ifa_addr || ifa->ifa_addr->sa_family != AF_INET) continue;
+    SystemAddress found;
+    // An address label ("eth0:1") names its interface's address.
+    found.interface = std::string(ifa->ifa_name).substr(0, std::string(ifa->ifa_name).find(':'));
+    found.address = Dotted(ifa->ifa_addr);
+    // From the mask, not ifa_broadaddr: without a "brd" of its own an address
+    // is listed as its own broadcast address there.
+    if (ifa->ifa_netmask && ifa->ifa_netmask->sa_family == AF_INET) {
+      const std::uint32_t address = ntohl(reinterpret_cast<const sockaddr_in*>(ifa->ifa_addr)->sin_addr.s_addr);
+      const std::uint32_t mask = ntohl(reinterpret_cast<const sockaddr_in*>(ifa->ifa_netmask)->sin_addr.s_addr);
+      // A /31 or /32 has no broadcast address.
+      if (~mask > 1u) {
+        in_addr broadcast{htonl(address | ~mask)};
+        char text[INET_ADDRSTRLEN] = "";
+        ::inet_ntop(AF_INET, &broadcast, text, sizeof text);
+        found.broadcast = text;
+      }
+    }
+    found.loopback = (ifa->ifa_flags & IFF_LOOPBACK) != 0;
+    addresses.push_back(found);
+  }
+  ::freeifaddrs(list);
+  return addresses;
+}
+
+std::string ReplyPathRefusal(const ReplyPath& path, const std::vector<SystemAddress>& system) {
+  in_addr parsed{};
+  if (::inet_pton(AF_INET, path.localAddress.c_str(), &parsed) != 1) return "not an IPv4 address";
+  const std::uint32_t address = ntohl(parsed.s_addr);
+  const std::uint8_t first = static_cast<std::uint8_t>(address >> 24);
+  if (first == 127) return "a loopback address, where no print server's reply arrives";
+  if (first == 0 || (first >= 224 && first <= 239) || address == 0xffffffffu)
+    return "not a unicast address";
+  for (const auto& a : system) {
+    if (a.interface == path.interface && a.broadcast == path.localAddress) return "not a unicast address";
+  }
+  const auto held = std::find_if(system.begin(), system.end(), [&path](const SystemAddress& a) {
+    return a.interface == path.interface && a.address == path.localAddress;
+  });
+  if (held == system.end()) return "not an address of " + path.interface + " on this host";
+  if (held->loopback) return "an address of a loopback interface, where no print server's reply arrives";
+  return {};
+}
+
 int RunFirewallHelper(const std::vector<std::string>& args, ProcessStarter& starter, int inFd,
-                      int outFd, int signalFd) {
+                      int outFd, int signalFd, const HelperSystem& system) {
   Helper helper(starter, outFd);
   const auto kind = args.empty() ? std::nullopt : FirewallKindFromName(args[0]);
   const std::size_t pairs = args.size() > 1 ? (args.size() - 1) / 2 : 0;
@@ -164,8 +252,28 @@ int RunFirewallHelper(const std::vector<std::string>& args, ProcessStarter& star
     }
     paths.push_back({args[i], *address});
   }
+  // Only the system says where a print server's reply can arrive: a caller
+  // must not open the firewall for an address it made up.
+  const auto addresses = system.addresses ? system.addresses() : ReadSystemAddresses();
+  for (const auto& path : paths) {
+    if (const std::string why = ReplyPathRefusal(path, addresses); !why.empty()) {
+      helper.Say("failed " + ShellCommandText({path.interface, path.localAddress}) + ": " + why);
+      return kHelperBadArguments;
+    }
+  }
+  // The replies come back to the ports the search's sockets were given.
+  PortRange ports;
+  if (*kind != FirewallKind::Firewalld) {
+    const auto range = system.localPorts ? system.localPorts() : ReadLocalPortRange();
+    if (!range) {
+      helper.Say(std::string("failed cannot read the system's local port range (") +
+                 kLocalPortRangeFile + ")");
+      return kHelperNotOpened;
+    }
+    ports = *range;
+  }
 
-  if (const std::string error = helper.Open(*kind, paths); !error.empty()) {
+  if (const std::string error = helper.Open(*kind, paths, ports); !error.empty()) {
     helper.RemoveAll();
     helper.Say("failed " + error);
     return kHelperNotOpened;
@@ -175,9 +283,10 @@ int RunFirewallHelper(const std::vector<std::string>& args, ProcessStarter& star
 
   WaitForTheEnd(inFd, signalFd);
 
-  const auto left = helper.RemoveAll();
-  for (const auto& command : left) helper.Say("left " + command);
-  if (!left.empty()) return kHelperLeftRules;
+  const auto removal = helper.RemoveAll();
+  for (const auto& command : removal.gone) helper.Say("gone " + command);
+  for (const auto& command : removal.left) helper.Say("left " + command);
+  if (!removal.left.empty()) return kHelperLeftRules;
   helper.Say("removed");
   return kHelperRemoved;
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <sstream>
 
 extern char** environ;
@@ -68,11 +69,33 @@ std::optional<int> Reap(pid_t pid, Clock::time_point deadline) {
 
 }  // namespace
 
+FirewallHelperPlaces ConfiguredFirewallHelperPlaces() {
+  FirewallHelperPlaces places;
+  places.installed = SKYVALE_FIREWALL_HELPER_INSTALLED;
+#ifdef SKYVALE_FIREWALL_HELPER_BUILT
+  places.built = SKYVALE_FIREWALL_HELPER_BUILT;
+  places.buildFolder = SKYVALE_BUILD_FOLDER;
+#endif
+  return places;
+}
+
+std::string ChooseFirewallHelperPath(const FirewallHelperPlaces& places, const std::string& program) {
+  if (Executable(places.installed) || places.built.empty() || places.buildFolder.empty())
+    return places.installed;
+  // Compared as the system resolves them, so that a link into the folder, or
+  // ".." out of it, counts for where the file really is.
+  std::error_code error;
+  const auto folder = std::filesystem::canonical(places.buildFolder, error);
+  if (error) return places.installed;
+  const auto self = std::filesystem::canonical(program, error);
+  if (error) return places.installed;
+  const auto [end, at] = std::mismatch(folder.begin(), folder.end(), self.begin(), self.end());
+  const bool inside = end == folder.end() && at != self.end();
+  return inside && Executable(places.built) ? places.built : places.installed;
+}
+
 std::string DefaultFirewallHelperPath() {
-  const std::string installed = SKYVALE_FIREWALL_HELPER_INSTALLED;
-  if (Executable(installed)) return installed;
-  const std::string built = SKYVALE_FIREWALL_HELPER_BUILT;
-  return Executable(built) ? built : installed;
+  return ChooseFirewallHelperPath(ConfiguredFirewallHelperPlaces(), "/proc/self/exe");
 }
 
 std::unique_ptr<FirewallOpening> FirewallOpening::Open(FirewallKind kind,

@@ -49,7 +49,57 @@ bool UfwEnabled(const std::string& configPath) {
   return false;
 }
 
+// The JSON objects of one kind ("rule", "chain") in an "nft -j" document.
+template <typename Visit>
+void ForEachNftObject(const std::string& nftJson, const char* kind, Visit visit) {
+  const auto document = nlohmann::json::parse(nftJson, nullptr, /*allow_exceptions=*/false);
+  if (!document.is_object() || !document.contains("nftables") || !document["nftables"].is_array())
+    return;
+  for (const auto& entry : document["nftables"]) {
+    if (entry.is_object() && entry.contains(kind) && entry[kind].is_object()) visit(entry[kind]);
+  }
+}
+
+std::string TextOf(const nlohmann::json& object, const char* key) {
+  return object.contains(key) && object[key].is_string() ? object[key].get<std::string>()
+                                                          : std::string();
+}
+
+// A handle as nft prints it in text: the number's digits.
+std::string HandleOf(const nlohmann::json& rule) {
+  if (!rule.contains("handle") || !rule["handle"].is_number_unsigned()) return {};
+  return std::to_string(rule["handle"].get<std::uint64_t>());
+}
+
+std::string NftPorts(const PortRange& ports) {
+  return ports.first == ports.last ? std::to_string(ports.first)
+                                   : std::to_string(ports.first) + "-" + std::to_string(ports.last);
+}
+
 }  // namespace
+
+std::optional<PortRange> ReadLocalPortRange(const std::string& path) {
+  std::ifstream in(path);
+  long first = 0, last = 0;
+  if (!(in >> first >> last)) return std::nullopt;
+  std::string rest;
+  if (in >> rest) return std::nullopt;  // more than two numbers
+  if (first < 1 || first > last || last > 65535) return std::nullopt;
+  return PortRange{static_cast<int>(first), static_cast<int>(last)};
+}
+
+std::optional<PortRange> ReplyPortsLetIn(FirewallKind kind, const std::string& rangeFile) {
+  if (kind != FirewallKind::Ufw && kind != FirewallKind::Nftables) return std::nullopt;
+  return ReadLocalPortRange(rangeFile);
+}
+
+std::string RepliesLetInText(const std::optional<PortRange>& ports) {
+  std::string text = "UDP from port " + kPort + " to ";
+  if (!ports) return text + "any port of this PC's addresses";
+  if (ports->first == ports->last) return text + "port " + std::to_string(ports->first) + " of this PC's addresses";
+  return text + "ports " + std::to_string(ports->first) + "-" + std::to_string(ports->last) +
+         " of this PC's addresses";
+}
 
 const char* FirewallName(FirewallKind kind) {
   switch (kind) {
@@ -124,23 +174,16 @@ FirewallKind DetectFirewall(const FirewallProbeOptions& options) {
 
 std::vector<NftChain> InputDropChains(const std::string& nftJson) {
   std::vector<NftChain> chains;
-  const auto document = nlohmann::json::parse(nftJson, nullptr, /*allow_exceptions=*/false);
-  if (!document.is_object() || !document.contains("nftables") || !document["nftables"].is_array())
-    return chains;
-  for (const auto& entry : document["nftables"]) {
-    if (!entry.is_object() || !entry.contains("chain")) continue;
-    const auto& chain = entry["chain"];
-    const auto text = [&chain](const char* key) {
-      return chain.contains(key) && chain[key].is_string() ? chain[key].get<std::string>()
-                                                           : std::string();
-    };
-    const std::string family = text("family");
-    if (family != "ip" && family != "inet") continue;
-    if (text("type") != "filter" || text("hook") != "input" || text("policy") != "drop") continue;
-    NftChain found{family, text("table"), text("name")};
-    if (!ValidRuleSetName(found.table) || !ValidRuleSetName(found.name)) continue;
+  ForEachNftObject(nftJson, "chain", [&chains](const nlohmann::json& chain) {
+    const std::string family = TextOf(chain, "family");
+    if (family != "ip" && family != "inet") return;
+    if (TextOf(chain, "type") != "filter" || TextOf(chain, "hook") != "input" ||
+        TextOf(chain, "policy") != "drop")
+      return;
+    NftChain found{family, TextOf(chain, "table"), TextOf(chain, "name")};
+    if (!ValidRuleSetName(found.table) || !ValidRuleSetName(found.name)) return;
     chains.push_back(found);
-  }
+  });
   return chains;
 }
 
@@ -155,37 +198,68 @@ std::vector<std::string> FirewalldRuleCommand(const std::string& zone, const Rep
           std::string(add ? "--add-rich-rule=" : "--remove-rich-rule=") + FirewalldRichRule(path)};
 }
 
-std::vector<std::string> UfwRuleCommand(const ReplyPath& path, bool add) {
-  std::vector<std::string> argv = {"iptables", "-w"};
-  if (add) {
-    argv.insert(argv.end(), {"-I", kUfwChain, "1"});
-  } else {
-    argv.insert(argv.end(), {"-D", kUfwChain});
-  }
-  argv.insert(argv.end(), {"-i", path.interface, "-d", path.localAddress, "-p", "udp", "--sport",
-                           kPort, "-m", "comment", "--comment", kRuleComment, "-j", "ACCEPT"});
-  return argv;
+std::vector<std::string> UfwRuleCommand(const ReplyPath& path, const PortRange& ports, bool add) {
+  const std::string localPorts = ports.first == ports.last
+                                     ? std::to_string(ports.first)
+                                     : std::to_string(ports.first) + ":" + std::to_string(ports.last);
+  return {"iptables", "-w", add ? "-A" : "-D", kUfwChain, "-i", path.interface, "-d",
+          path.localAddress, "-p", "udp", "--sport", kPort, "--dport", localPorts, "-m", "comment",
+          "--comment", kRuleComment, "-j", "ACCEPT"};
 }
 
-std::vector<std::string> NftInsertCommand(const NftChain& chain, const ReplyPath& path) {
-  return {"nft",    "--echo",   "--handle",
-          "insert", "rule",     chain.family,
-          chain.table,          chain.name,
-          "iifname", "\"" + path.interface + "\"",
-          "ip",     "daddr",    path.localAddress,
-          "udp",    "sport",    kPort,
-          "accept", "comment",  std::string("\"") + kRuleComment + "\""};
+std::vector<std::string> NftAddCommand(const NftChain& chain, const ReplyPath& path,
+                                       const PortRange& ports) {
+  return {"nft",     "--echo",    "--handle",
+          "--json",  "add",       "rule",
+          chain.family,           chain.table,
+          chain.name,             "iifname",
+          "\"" + path.interface + "\"",
+          "ip",      "daddr",     path.localAddress,
+          "udp",     "sport",     kPort,
+          "udp",     "dport",     NftPorts(ports),
+          "accept",  "comment",   std::string("\"") + kRuleComment + "\""};
 }
 
-std::optional<std::string> NftHandleFromEcho(const std::string& output) {
-  const std::string marker = "# handle ";
-  const auto at = output.find(marker);
-  if (at == std::string::npos) return std::nullopt;
-  std::string digits;
-  for (std::size_t i = at + marker.size(); i < output.size() && std::isdigit(static_cast<unsigned char>(output[i])); ++i)
-    digits.push_back(output[i]);
-  if (digits.empty() || digits.size() > 10) return std::nullopt;
-  return digits;
+std::optional<NftAddedRule> NftAddedRuleFromEcho(const std::string& echoJson) {
+  std::vector<NftAddedRule> added;
+  ForEachNftObject(echoJson, "add", [&added](const nlohmann::json& addition) {
+    if (!addition.contains("rule") || !addition["rule"].is_object()) return;
+    const auto& rule = addition["rule"];
+    const std::string handle = HandleOf(rule);
+    if (handle.empty() || TextOf(rule, "comment") != kRuleComment || !rule.contains("expr") ||
+        !rule["expr"].is_array())
+      return;
+    added.push_back({handle, rule["expr"].dump()});
+  });
+  if (added.size() != 1) return std::nullopt;
+  return added.front();
+}
+
+std::vector<std::string> NftListChainCommand(const NftChain& chain) {
+  return {"nft", "-j", "list", "chain", chain.family, chain.table, chain.name};
+}
+
+bool NftChainHoldsRule(const std::string& listingJson, const NftChain& chain,
+                       const NftAddedRule& added) {
+  bool holds = false;
+  ForEachNftObject(listingJson, "rule", [&](const nlohmann::json& rule) {
+    if (TextOf(rule, "family") != chain.family || TextOf(rule, "table") != chain.table ||
+        TextOf(rule, "chain") != chain.name || HandleOf(rule) != added.handle)
+      return;
+    holds = TextOf(rule, "comment") == kRuleComment && rule.contains("expr") &&
+            rule["expr"].dump() == added.expression;
+  });
+  return holds;
+}
+
+bool NftChainsListChain(const std::string& chainsJson, const NftChain& chain) {
+  bool listed = false;
+  ForEachNftObject(chainsJson, "chain", [&](const nlohmann::json& found) {
+    if (TextOf(found, "family") == chain.family && TextOf(found, "table") == chain.table &&
+        TextOf(found, "name") == chain.name)
+      listed = true;
+  });
+  return listed;
 }
 
 std::vector<std::string> NftDeleteCommand(const NftChain& chain, const std::string& handle) {
@@ -218,6 +292,10 @@ FirewallKind LinuxHostNetwork::ActiveFirewall() {
   FirewallProbeOptions probe;
   probe.starter = options_.processStarter;
   return DetectFirewall(probe);
+}
+
+std::optional<PortRange> LinuxHostNetwork::ReplyPorts(FirewallKind kind) {
+  return ReplyPortsLetIn(kind);
 }
 
 std::unique_ptr<FirewallPass> LinuxHostNetwork::LetRepliesIn(FirewallKind kind,

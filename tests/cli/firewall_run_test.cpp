@@ -37,6 +37,11 @@ class FirewallForRunTest : public ::testing::Test {
       return kind;
     };
     tools.replyPaths = [] { return std::vector<hostnet::ReplyPath>{kEth0}; };
+    // As the system's range makes them; firewalld cannot name the ports.
+    tools.replyPorts = [](FirewallKind k) {
+      return k == FirewallKind::Firewalld ? std::nullopt
+                                          : std::optional<hostnet::PortRange>({32768, 60999});
+    };
     tools.open = [this, openWorks](FirewallKind k, const std::vector<hostnet::ReplyPath>& paths,
                                    std::string& error) -> std::unique_ptr<hostnet::FirewallOpening> {
       ++openings_;
@@ -72,7 +77,8 @@ TEST_F(FirewallForRunTest, aSilentSearchNamesTheFirewallAndTheFlagThatHelps) {
   EXPECT_EQ(err_.str(),
             "skyvale-cli: the firewall on this PC (ufw) drops the print servers' replies: they come "
             "from each print server's own address, which it does not match to the search. Run "
-            "again with --open-firewall to let them in until skyvale-cli ends.\n");
+            "again with --open-firewall to let them in (UDP from port 34444 to ports 32768-60999 "
+            "of this PC's addresses) until skyvale-cli ends.\n");
   EXPECT_EQ(openings_, 0);
 }
 
@@ -94,8 +100,9 @@ TEST_F(FirewallForRunTest, openedOnceBeforeTheFirstSearchAndClosedAtTheEnd) {
     EXPECT_EQ(openings_, 1);
     EXPECT_EQ(err_.str(),
               "skyvale-cli: nftables lets the print servers' replies in on eth0 until skyvale-cli "
-              "ends (runtime only, UDP from port 34444). If it stays after the program ends, take "
-              "it out with:\n    sudo nft delete rule inet filter input handle 1\n");
+              "ends (runtime only: UDP from port 34444 to ports 32768-60999 of this PC's "
+              "addresses). If it stays after the program ends, take it out with:\n"
+              "    sudo nft delete rule inet filter input handle 1\n");
     err_.str("");
     firewall.AfterSilentSearch();  // the rule was in: the silence is the network's
     EXPECT_EQ(err_.str(), "");

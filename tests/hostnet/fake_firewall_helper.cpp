@@ -1,8 +1,10 @@
 // skyvale-firewall-helper with the firewall tools replaced: every command it
 // would run is appended to the file named by FAKE_FIREWALL_LOG and succeeds
 // (nft answers with one input chain that drops, or with the listing in
-// FAKE_NFT_CHAINS). The signal handling is the real helper's. Lets the tests
-// start the helper as a real process and end its parent in any way.
+// FAKE_NFT_CHAINS, and lists each rule it added as it echoed it). The system
+// it asks is a fixed one: eth0 10.0.0.2/24, wlan0 192.168.5.9/24, lo, and the
+// local ports 32768-60999. The signal handling is the real helper's. Lets the
+// tests start the helper as a real process and end its parent in any way.
 // Started under the name "pkexec" it stands in for pkexec as well: it logs
 // the program it was asked to run and goes on as that program.
 #include <signal.h>
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
   const char* log = ::getenv("FAKE_FIREWALL_LOG");
   const char* chains = ::getenv("FAKE_NFT_CHAINS");
   int handle = 1;
+  std::string rules;  // the rules "added", as nft lists them
   hostnet::FakeProcessStarter starter([&](const hostnet::ProcessLaunch& launch) {
     const std::string command = hostnet::JoinedCommand(launch);
     if (log) std::ofstream(log, std::ios::app) << command << std::endl;
@@ -38,10 +41,23 @@ int main(int argc, char** argv) {
                                    "name": "input", "type": "filter", "hook": "input",
                                    "policy": "drop"}}]})";
     } else if (command.rfind("nft --echo", 0) == 0) {
-      program.output = "# handle " + std::to_string(handle++) + "\n";
+      const std::string rule = R"({"family": "inet", "table": "filter", "chain": "input", "handle": )" +
+                               std::to_string(handle++) +
+                               R"(, "comment": "skyvale", "expr": [{"accept": null}]})";
+      program.output = R"({"nftables": [{"add": {"rule": )" + rule + "}}]}";
+      rules += (rules.empty() ? "" : ", ") + std::string(R"({"rule": )") + rule + "}";
+    } else if (command.rfind("nft -j list chain ", 0) == 0) {
+      program.output = R"({"nftables": [)" + rules + "]}";
     }
     return program;
   });
+  hostnet::HelperSystem system;
+  system.addresses = [] {
+    return std::vector<hostnet::SystemAddress>{{"lo", "127.0.0.1", "", true},
+                                               {"eth0", "10.0.0.2", "10.0.0.255", false},
+                                               {"wlan0", "192.168.5.9", "192.168.5.255", false}};
+  };
+  system.localPorts = [] { return hostnet::PortRange{32768, 60999}; };
   std::vector<std::string> args(argv + 1, argv + argc);
   const std::string self = argv[0];
   if (self.size() >= 6 && self.compare(self.size() - 6, 6, "pkexec") == 0 && !args.empty()) {
@@ -50,5 +66,5 @@ int main(int argc, char** argv) {
     if (const char* status = ::getenv("FAKE_PKEXEC_STATUS")) return std::atoi(status);
     args.erase(args.begin());
   }
-  return hostnet::RunFirewallHelper(args, starter, STDIN_FILENO, STDOUT_FILENO, signalFd);
+  return hostnet::RunFirewallHelper(args, starter, STDIN_FILENO, STDOUT_FILENO, signalFd, system);
 }

@@ -8,10 +8,16 @@
 // connection tracking does not match to the request: the search is silent.
 // The firewall is then found, opened through the real helper (as root, no
 // pkexec) and the search hears the print server; once closed, the rule set
-// is as before. Needs root and nft; skipped otherwise.
+// is as before. What the rule lets in, what it leaves to the administrator's
+// rules, what the helper refuses and what it deletes after a reload are
+// checked with the same helper. Needs root and nft; skipped otherwise.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,6 +134,61 @@ std::string RuleSet() {
   return out;
 }
 
+// The PC's firewall: replies to what it sent, and nothing else. Each step is
+// one nft command.
+const std::vector<std::vector<std::string>>& PcFirewall() {
+  static const std::vector<std::vector<std::string>> steps = {
+      {"add", "table", "inet", "filter"},
+      {"add", "chain", "inet", "filter", "input",
+       "{ type filter hook input priority 0; policy drop; }"},
+      {"add", "rule", "inet", "filter", "input", "ct", "state", "established,related", "accept"},
+      {"add", "rule", "inet", "filter", "input", "iif", "lo", "accept"}};
+  return steps;
+}
+
+// The administrator's own block of one host of the print server's network.
+constexpr const char* kBlockedHost = "10.99.0.3";
+const std::vector<std::string> kBlockHost = {"add", "rule", "inet", "filter", "input",
+                                             "ip", "saddr", kBlockedHost, "drop"};
+
+// Opens the firewall for `paths` through the real helper, as root without pkexec.
+std::unique_ptr<FirewallOpening> OpenFor(const std::vector<ReplyPath>& paths, std::string& error) {
+  FirewallOpeningOptions options;
+  options.helperPath = SKYVALE_FIREWALL_HELPER;
+  options.viaPkexec = false;
+  return FirewallOpening::Open(FirewallKind::Nftables, paths, options, error);
+}
+
+std::vector<ReplyPath> ThisPcsReplyPaths() {
+  std::vector<InterfaceAddress> interfaces;
+  std::string error;
+  ReadUpIPv4Interfaces(interfaces, error);
+  return ReplyPathsOf(interfaces);
+}
+
+// A UDP socket bound to `address`:`port`; -1 when it cannot be.
+int BoundSocket(const std::string& address, int port) {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(static_cast<std::uint16_t>(port));
+  ::inet_pton(AF_INET, address.c_str(), &local.sin_addr);
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The datagrams waiting on `fd`, space separated.
+std::string Received(int fd) {
+  std::string texts;
+  char buffer[256];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+    texts += (texts.empty() ? "" : " ") + std::string(buffer, static_cast<std::size_t>(n));
+  return texts;
+}
+
 class FirewallNetnsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -137,18 +198,7 @@ class FirewallNetnsTest : public ::testing::Test {
     if (RunTool({"nft", "--version"}) != 0) GTEST_SKIP() << "nft is not installed";
     const std::string why = pair_.Create();
     if (!why.empty()) GTEST_SKIP() << why;
-    // The PC's firewall: replies to what it sent, and nothing else.
-    const std::string pc = pair_.a();
-    for (const auto& step : std::vector<std::vector<std::string>>{
-             {"add", "table", "inet", "filter"},
-             {"add", "chain", "inet", "filter", "input",
-              "{ type filter hook input priority 0; policy drop; }"},
-             {"add", "rule", "inet", "filter", "input", "ct", "state", "established,related", "accept"},
-             {"add", "rule", "inet", "filter", "input", "iif", "lo", "accept"}}) {
-      std::vector<std::string> argv = {"ip", "netns", "exec", pc, "nft"};
-      argv.insert(argv.end(), step.begin(), step.end());
-      ASSERT_EQ(RunTool(argv), 0) << ::testing::PrintToString(step);
-    }
+    for (const auto& step : PcFirewall()) ASSERT_EQ(Nft(pair_.a(), step), 0) << ::testing::PrintToString(step);
     server_ = ::fork();
     ASSERT_GE(server_, 0);
     if (server_ == 0) {
@@ -170,11 +220,21 @@ class FirewallNetnsTest : public ::testing::Test {
     FAIL() << "qvr4210-sim did not start";
 #endif
   }
-  void TearDown() override {
+  void TearDown() override { StopServer(); }
+
+  void StopServer() {
     if (server_ > 0) {
       ::kill(server_, SIGTERM);
       ::waitpid(server_, nullptr, 0);
     }
+    server_ = -1;
+  }
+
+  // Runs nft in namespace `ns`; its exit status.
+  static int Nft(const std::string& ns, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"ip", "netns", "exec", ns, "nft"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunTool(argv);
   }
 
   testing::NamespacePair pair_;
@@ -200,7 +260,10 @@ TEST_F(FirewallNetnsTest, aDroppingFirewallIsFoundOpenedForTheRunAndClosedAgain)
     auto opening = FirewallOpening::Open(DetectFirewall(), paths, options, error);
     out << "opened: " << (opening ? "yes" : error) << "\n";
     if (!opening) return out.str();
-    out << "rule: " << (RuleSet().find("udp sport 34444 accept comment \"skyvale\"") != std::string::npos) << "\n";
+    const auto ports = ReadLocalPortRange();
+    const std::string rule = "udp sport 34444 udp dport " + std::to_string(ports->first) + "-" +
+                             std::to_string(ports->last) + " accept comment \"skyvale\"";
+    out << "rule: " << (RuleSet().find(rule) != std::string::npos) << "\n";
     out << "while open: [" << Search() << "]\n";
     out << "closed: " << opening->Close() << "\n";
     out << "rule set as before: " << (RuleSet() == ruleSetBefore) << "\n";
@@ -257,6 +320,133 @@ TEST_F(FirewallNetnsTest, anAcceptInATableOfItsOwnDoesNotLetTheRepliesThrough) {
     return "[" + heard + "] [" + Search() + "]";
   });
   EXPECT_EQ(report, "[] [GP0A1B2C]");
+}
+
+// Only what the question names comes in: UDP from port 34444 to the ports
+// the search's sockets take theirs from, after the administrator's own rules.
+// Four datagrams from port 34444, from the print server and from a host the
+// administrator blocks, to a port of that range and to 5353 (a service of
+// this PC's that the rule must not open); the one the rule is for comes
+// last, and once it is in, the others would be too.
+TEST_F(FirewallNetnsTest, theRuleLetsInOnlyTheLocalPortsAndTheAdministratorsDropStillWins) {
+  StopServer();  // its port is the senders' now
+  ASSERT_TRUE(testing::Ip({"-n", pair_.b(), "addr", "add", std::string(kBlockedHost) + "/24", "dev", pair_.vethB()}));
+  ASSERT_EQ(Nft(pair_.a(), kBlockHost), 0);
+  const std::string server = pair_.b();
+  const std::string report = InNamespace(pair_.a(), [&server] {
+    const auto ports = ReadLocalPortRange();
+    if (!ports) return std::string("no local port range");
+    const int local = ports->first + (ports->last - ports->first) / 2;
+    const int localFd = BoundSocket("10.99.0.1", local), serviceFd = BoundSocket("10.99.0.1", 5353);
+    if (localFd < 0 || serviceFd < 0) return std::string("cannot bind the receivers");
+    std::string error;
+    auto opening = OpenFor(ThisPcsReplyPaths(), error);
+    if (!opening) return "not opened: " + error;
+
+    const bool sent = testing::NamespacePair::RunInside(server, [local] {
+      // One CPU: the datagrams reach the PC's stack in the order sent.
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(::sched_getcpu(), &one);
+      ::sched_setaffinity(0, sizeof one, &one);
+      const int blocked = BoundSocket(kBlockedHost, 34444), printServer = BoundSocket("10.99.0.2", 34444);
+      const auto send = [](int fd, int port, const std::string& text) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<std::uint16_t>(port));
+        ::inet_pton(AF_INET, "10.99.0.1", &to.sin_addr);
+        ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      };
+      send(blocked, local, "blocked-to-local");
+      send(blocked, 5353, "blocked-to-5353");
+      send(printServer, 5353, "server-to-5353");
+      send(printServer, local, "server-to-local");
+      ::close(blocked);
+      ::close(printServer);
+    });
+    if (!sent) return std::string("cannot enter the print server's namespace");
+    pollfd wait{localFd, POLLIN, 0};
+    ::poll(&wait, 1, 10000);  // the last one sent, which the rule lets in
+    std::ostringstream out;
+    out << "local port: [" << Received(localFd) << "]\n";
+    out << "port 5353: [" << Received(serviceFd) << "]\n";
+    out << "closed: " << opening->Close() << "\n";
+    ::close(localFd);
+    ::close(serviceFd);
+    return out.str();
+  });
+  EXPECT_EQ(report,
+            "local port: [server-to-local]\n"
+            "port 5353: []\n"
+            "closed: 1\n");
+}
+
+// A reload of the rule set starts the handles again: the administrator's
+// rule may take the handle the helper's rule had. The helper must leave it.
+TEST_F(FirewallNetnsTest, aRuleSetReloadedWhileOpenKeepsTheAdministratorsRuleThatTookTheHandle) {
+  const std::string report = InNamespace(pair_.a(), [] {
+    std::string error;
+    auto opening = OpenFor(ThisPcsReplyPaths(), error);
+    if (!opening) return "not opened: " + error;
+    if (opening->RemovalCommands().size() != 1) return std::string("not one rule");
+    const std::string removal = opening->RemovalCommands().front();
+    const std::string ours = removal.substr(removal.rfind(' ') + 1);
+
+    // The administrator reloads the rule set, now with a block of one host.
+    std::vector<std::vector<std::string>> reload = {{"flush", "ruleset"}};
+    reload.insert(reload.end(), PcFirewall().begin(), PcFirewall().end());
+    reload.push_back(kBlockHost);
+    for (const auto& step : reload) {
+      std::vector<std::string> argv = {"nft"};
+      argv.insert(argv.end(), step.begin(), step.end());
+      if (RunTool(argv) != 0) return "reload failed at " + ::testing::PrintToString(step);
+    }
+    std::string chain;
+    RunTool({"nft", "-a", "list", "chain", "inet", "filter", "input"}, &chain);
+    const auto block = chain.find(std::string("ip saddr ") + kBlockedHost + " drop # handle " + ours + "\n");
+
+    std::ostringstream out;
+    out << "the block took the handle: " << (block != std::string::npos) << "\n";
+    out << "closed: " << opening->Close() << "\n";
+    out << "the block is kept: " << (RuleSet().find(std::string("ip saddr ") + kBlockedHost + " drop") != std::string::npos) << "\n";
+    return out.str();
+  });
+  EXPECT_EQ(report,
+            "the block took the handle: 1\n"
+            "closed: 1\n"
+            "the block is kept: 1\n");
+}
+
+// The helper asks the system whether a reply can arrive where it is told to
+// open: a loopback address, another host's address or a broadcast address
+// refuses the whole request, and nothing is added.
+TEST_F(FirewallNetnsTest, theHelperRefusesAddressesThatAreNotThisPCsUnicastAddresses) {
+  const std::string veth = pair_.vethA();
+  const std::string report = InNamespace(pair_.a(), [&veth] {
+    const std::string before = RuleSet();
+    const std::vector<std::vector<ReplyPath>> requests = {
+        {{"lo", "127.0.0.1"}},
+        {{veth, "10.99.0.2"}},  // the print server's, not this PC's
+        {{veth, "255.255.255.255"}},
+        {{veth, "10.99.0.255"}},  // its subnet's broadcast address
+        {{veth, "10.99.0.1"}, {"lo", "127.0.0.1"}},
+    };
+    std::ostringstream out;
+    for (const auto& paths : requests) {
+      std::string error;
+      auto opening = OpenFor(paths, error);
+      out << (opening ? "opened" : error) << "\n";
+    }
+    out << "rule set as before: " << (RuleSet() == before) << "\n";
+    return out.str();
+  });
+  EXPECT_EQ(report,
+            "lo 127.0.0.1: a loopback address, where no print server's reply arrives\n" +
+                veth + " 10.99.0.2: not an address of " + veth + " on this host\n" +
+                veth + " 255.255.255.255: not a unicast address\n" +
+                veth + " 10.99.0.255: not a unicast address\n"
+                "lo 127.0.0.1: a loopback address, where no print server's reply arrives\n"
+                "rule set as before: 1\n");
 }
 
 #ifdef SKYVALE_CLI_PATH

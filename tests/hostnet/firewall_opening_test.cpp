@@ -19,6 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const ReplyPath kEth0{"eth0", "10.0.0.2"};
+constexpr PortRange kLocalPorts{32768, 60999};  // the test helper's system
 
 // Opens through the test helper (fake_firewall_helper.cpp), a real process
 // that logs the commands it would run instead of running them.
@@ -74,11 +75,11 @@ TEST_F(FirewallOpeningTest, theRuleIsInWhileOpenAndOutOnceClosed) {
   auto opening = FirewallOpening::Open(FirewallKind::Ufw, {kEth0}, options_, error);
   ASSERT_TRUE(opening) << error;
   EXPECT_EQ(opening->RemovalCommands(),
-            std::vector<std::string>{ShellCommandText(UfwRuleCommand(kEth0, false))});
-  EXPECT_EQ(Log(), std::vector<std::string>{Text(UfwRuleCommand(kEth0, true))});
+            std::vector<std::string>{ShellCommandText(UfwRuleCommand(kEth0, kLocalPorts, false))});
+  EXPECT_EQ(Log(), std::vector<std::string>{Text(UfwRuleCommand(kEth0, kLocalPorts, true))});
   EXPECT_TRUE(opening->Close());
-  EXPECT_EQ(Log(), (std::vector<std::string>{Text(UfwRuleCommand(kEth0, true)),
-                                             Text(UfwRuleCommand(kEth0, false))}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{Text(UfwRuleCommand(kEth0, kLocalPorts, true)),
+                                             Text(UfwRuleCommand(kEth0, kLocalPorts, false))}));
   EXPECT_TRUE(opening->Close());  // once is enough
   EXPECT_EQ(Log().size(), 2u);
 }
@@ -113,13 +114,13 @@ TEST_F(FirewallOpeningTest, theRuleComesOutWhenTheProgramThatOpenedItIsKilled) {
   ASSERT_EQ(::read(ready[0], &answer, 1), 1);
   ::close(ready[0]);
   ASSERT_EQ(answer, 'o');
-  ASSERT_EQ(Log(), std::vector<std::string>{Text(UfwRuleCommand(kEth0, true))});
+  ASSERT_EQ(Log(), std::vector<std::string>{Text(UfwRuleCommand(kEth0, kLocalPorts, true))});
 
   ::kill(program, SIGKILL);
   ::waitpid(program, nullptr, 0);
-  EXPECT_EQ(LogOnceItHas(Text(UfwRuleCommand(kEth0, false))),
-            (std::vector<std::string>{Text(UfwRuleCommand(kEth0, true)),
-                                      Text(UfwRuleCommand(kEth0, false))}));
+  EXPECT_EQ(LogOnceItHas(Text(UfwRuleCommand(kEth0, kLocalPorts, false))),
+            (std::vector<std::string>{Text(UfwRuleCommand(kEth0, kLocalPorts, true)),
+                                      Text(UfwRuleCommand(kEth0, kLocalPorts, false))}));
 }
 
 TEST_F(FirewallOpeningTest, withoutRootItAsksThroughPkexecForTheFixedHelper) {
@@ -134,7 +135,7 @@ TEST_F(FirewallOpeningTest, withoutRootItAsksThroughPkexecForTheFixedHelper) {
   ::setenv("PATH", oldPath.c_str(), 1);
   ASSERT_TRUE(opening) << error;
   EXPECT_EQ(Log(), (std::vector<std::string>{std::string("pkexec ") + FAKE_FIREWALL_HELPER_PATH,
-                                             Text(UfwRuleCommand(kEth0, true))}));
+                                             Text(UfwRuleCommand(kEth0, kLocalPorts, true))}));
 }
 
 TEST_F(FirewallOpeningTest, aDismissedOrRefusedPkexecIsToldApart) {
@@ -168,6 +169,53 @@ TEST_F(FirewallOpeningTest, aHelperThatCannotBeStartedIsReported) {
   std::string error;
   EXPECT_FALSE(FirewallOpening::Open(FirewallKind::Ufw, {kEth0}, options_, error));
   EXPECT_FALSE(error.empty());
+}
+
+// Only a program that runs from a development build's folder may start the
+// helper built there; an installed one, or any program of a build without
+// the fallback, starts the installed helper (or reports it missing).
+TEST(FirewallHelperPathTest, theBuildFoldersHelperOnlyForAProgramInThatFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("skyvale-fw-path-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const fs::path build = root / "build", installedDir = root / "usr/libexec/skyvale";
+  for (const auto& dir : {build / "hostnet", build / "cli", installedDir, root / "usr/bin"})
+    fs::create_directories(dir);
+  const auto program = [](const fs::path& file) {
+    std::ofstream(file) << "#!/bin/sh\n";
+    fs::permissions(file, fs::perms::owner_all);
+    return file.string();
+  };
+  const std::string built = program(build / "hostnet/skyvale-firewall-helper");
+  const std::string inBuild = program(build / "cli/skyvale-cli");
+  const std::string installedProgram = program(root / "usr/bin/skyvale-cli");
+  const std::string installed = (installedDir / "skyvale-firewall-helper").string();
+  const std::string beside = (root / "build-other/cli/skyvale-cli").string();  // a name that starts alike
+  fs::create_directories(root / "build-other/cli");
+  program(beside);
+  fs::create_directory_symlink(build, root / "link-to-build");
+
+  const FirewallHelperPlaces withFallback{installed, built, build.string()};
+  const FirewallHelperPlaces withoutFallback{installed, "", ""};
+  const struct {
+    const char* what;
+    FirewallHelperPlaces places;
+    std::string program;
+    std::string chosen;
+  } cases[] = {
+      {"a program in the build folder", withFallback, inBuild, built},
+      {"reached through a link to the folder", withFallback, (root / "link-to-build/cli/skyvale-cli").string(), built},
+      {"an installed program", withFallback, installedProgram, installed},
+      {"a program in a folder whose name begins alike", withFallback, beside, installed},
+      {"a program that is not there", withFallback, (build / "cli/missing").string(), installed},
+      {"a build without the fallback", withoutFallback, inBuild, installed},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ChooseFirewallHelperPath(c.places, c.program), c.chosen) << c.what;
+
+  // The installed helper, once there, is always the one.
+  program(installed);
+  EXPECT_EQ(ChooseFirewallHelperPath(withFallback, inBuild), installed);
+  fs::remove_all(root);
 }
 
 TEST(ManualRemovalTextTest, namesEachCommandWithSudo) {

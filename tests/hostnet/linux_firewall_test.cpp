@@ -126,32 +126,116 @@ TEST(FirewallCommandsTest, firewalldRuntimeRichRuleInTheInterfacesZone) {
             (std::vector<std::string>{"firewall-cmd", "--zone=public", "--remove-rich-rule=" + rule}));
 }
 
-TEST(FirewallCommandsTest, ufwRuleGoesIntoItsRunningUserChainAndOutWithTheSameMatch) {
-  const std::vector<std::string> match = {"-i",  "enp3s0",  "-d",        "192.168.1.20", "-p",
-                                          "udp", "--sport", "34444",     "-m",           "comment",
-                                          "--comment", "skyvale", "-j", "ACCEPT"};
-  std::vector<std::string> add = {"iptables", "-w", "-I", "ufw-user-input", "1"};
+constexpr PortRange kLocalPorts{32768, 60999};
+
+// Appended after the administrator's rules of ufw's user chain (a "ufw deny"
+// there still wins), for the local ports only.
+TEST(FirewallCommandsTest, ufwRuleGoesAtTheEndOfItsRunningUserChainAndOutWithTheSameMatch) {
+  const std::vector<std::string> match = {
+      "-i", "enp3s0", "-d", "192.168.1.20", "-p", "udp", "--sport", "34444", "--dport",
+      "32768:60999", "-m", "comment", "--comment", "skyvale", "-j", "ACCEPT"};
+  std::vector<std::string> add = {"iptables", "-w", "-A", "ufw-user-input"};
   add.insert(add.end(), match.begin(), match.end());
   std::vector<std::string> remove = {"iptables", "-w", "-D", "ufw-user-input"};
   remove.insert(remove.end(), match.begin(), match.end());
-  EXPECT_EQ(UfwRuleCommand(kPath, true), add);
-  EXPECT_EQ(UfwRuleCommand(kPath, false), remove);
+  EXPECT_EQ(UfwRuleCommand(kPath, kLocalPorts, true), add);
+  EXPECT_EQ(UfwRuleCommand(kPath, kLocalPorts, false), remove);
+  EXPECT_EQ(UfwRuleCommand(kPath, {40000, 40000}, true)[13], "40000");
 }
 
-TEST(FirewallCommandsTest, nftRuleAtTheTopOfTheDroppingChainAndOutByItsHandle) {
+TEST(FirewallCommandsTest, nftRuleAtTheEndOfTheDroppingChainForTheLocalPorts) {
   const NftChain chain{"inet", "filter", "input"};
-  EXPECT_EQ(NftInsertCommand(chain, kPath),
-            (std::vector<std::string>{"nft", "--echo", "--handle", "insert", "rule", "inet",
+  EXPECT_EQ(NftAddCommand(chain, kPath, kLocalPorts),
+            (std::vector<std::string>{"nft", "--echo", "--handle", "--json", "add", "rule", "inet",
                                       "filter", "input", "iifname", "\"enp3s0\"", "ip", "daddr",
-                                      "192.168.1.20", "udp", "sport", "34444", "accept", "comment",
-                                      "\"skyvale\""}));
-  EXPECT_EQ(NftHandleFromEcho("insert rule inet filter input iifname \"enp3s0\" ip daddr "
-                              "192.168.1.20 udp sport 34444 accept comment \"skyvale\" # handle 17\n"
-                              "# new generation 4 by process 2844 (nft)\n"),
-            "17");
-  EXPECT_EQ(NftHandleFromEcho("insert rule inet filter input accept\n"), std::nullopt);
+                                      "192.168.1.20", "udp", "sport", "34444", "udp", "dport",
+                                      "32768-60999", "accept", "comment", "\"skyvale\""}));
+  EXPECT_EQ(NftAddCommand(chain, kPath, {40000, 40000})[19], "40000");
+  EXPECT_EQ(NftListChainCommand(chain),
+            (std::vector<std::string>{"nft", "-j", "list", "chain", "inet", "filter", "input"}));
   EXPECT_EQ(NftDeleteCommand(chain, "17"),
             (std::vector<std::string>{"nft", "delete", "rule", "inet", "filter", "input", "handle", "17"}));
+}
+
+// As nft 1.0.6 echoes and lists the rule (trimmed to what matters).
+constexpr const char* kOurExpr =
+    R"([{"match": {"op": "==", "left": {"payload": {"protocol": "ip", "field": "daddr"}}, "right": "192.168.1.20"}},
+        {"match": {"op": "==", "left": {"payload": {"protocol": "udp", "field": "dport"}}, "right": {"range": [32768, 60999]}}},
+        {"accept": null}])";
+
+std::string RuleJson(const std::string& chain, int handle, const std::string& comment, const std::string& expr) {
+  return R"({"rule": {"family": "inet", "table": "filter", "chain": ")" + chain + R"(", "handle": )" +
+         std::to_string(handle) + (comment.empty() ? "" : R"(, "comment": ")" + comment + "\"") +
+         R"(, "expr": )" + expr + "}}";
+}
+
+TEST(NftRuleCheckTest, theEchoedRuleIsRecognisedOnlyWhereItsHandleStillCarriesIt) {
+  const NftChain chain{"inet", "filter", "input"};
+  const auto added = NftAddedRuleFromEcho(R"({"nftables": [{"add": )" + RuleJson("input", 7, "skyvale", kOurExpr) + "}]}");
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->handle, "7");
+  // An echo without a handle, without our comment, or of no rule shows nothing to keep.
+  EXPECT_FALSE(NftAddedRuleFromEcho(R"({"nftables": [{"add": {"rule": {"comment": "skyvale", "expr": []}}}]})"));
+  EXPECT_FALSE(NftAddedRuleFromEcho(R"({"nftables": [{"add": )" + RuleJson("input", 7, "", kOurExpr) + "}]}"));
+  EXPECT_FALSE(NftAddedRuleFromEcho("add rule inet filter input accept # handle 7"));
+
+  const std::string drop = R"([{"match": {"op": "==", "left": {"payload": {"protocol": "ip", "field": "saddr"}}, "right": "192.168.1.66"}}, {"drop": null}])";
+  const auto listing = [](std::initializer_list<std::string> rules) {
+    std::string text = R"({"nftables": [{"metainfo": {"version": "1.0.6"}})";
+    for (const auto& rule : rules) text += ", " + rule;
+    return text + "]}";
+  };
+  const struct {
+    const char* what;
+    std::string listing;
+    bool holds;
+  } cases[] = {
+      {"as added", listing({RuleJson("input", 3, "", drop), RuleJson("input", 7, "skyvale", kOurExpr)}), true},
+      {"the handle now names the administrator's rule", listing({RuleJson("input", 7, "", drop)}), false},
+      {"our comment on another match", listing({RuleJson("input", 7, "skyvale", drop)}), false},
+      {"our match without the comment", listing({RuleJson("input", 7, "", kOurExpr)}), false},
+      {"our rule under another handle only", listing({RuleJson("input", 8, "skyvale", kOurExpr)}), false},
+      {"in another chain", listing({RuleJson("other", 7, "skyvale", kOurExpr)}), false},
+      {"an empty chain", listing({}), false},
+      {"not a listing", "Error: No such file or directory", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NftChainHoldsRule(c.listing, chain, *added), c.holds) << c.what;
+
+  const std::string chains = R"({"nftables": [{"chain": {"family": "inet", "table": "filter", "name": "input"}}]})";
+  EXPECT_TRUE(NftChainsListChain(chains, chain));
+  EXPECT_FALSE(NftChainsListChain(chains, {"ip", "filter", "input"}));
+  EXPECT_FALSE(NftChainsListChain(R"({"nftables": []})", chain));
+}
+
+TEST(LocalPortRangeTest, readsTheSystemsRangeAndNothingElse) {
+  const struct {
+    const char* content;
+    std::optional<PortRange> range;
+  } cases[] = {
+      {"32768\t60999\n", PortRange{32768, 60999}},
+      {"1024 65535", PortRange{1024, 65535}},
+      {"40000\t40000\n", PortRange{40000, 40000}},
+      {"60999\t32768\n", std::nullopt},
+      {"0\t60999\n", std::nullopt},
+      {"32768\t65536\n", std::nullopt},
+      {"32768\n", std::nullopt},
+      {"32768 60999 7\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    TempFile file(c.content);
+    EXPECT_EQ(ReadLocalPortRange(file.path()), c.range) << c.content;
+  }
+  EXPECT_EQ(ReadLocalPortRange("/nonexistent/ip_local_port_range"), std::nullopt);
+  EXPECT_TRUE(ReadLocalPortRange());  // this system's own
+
+  // firewalld's rich rule cannot name the destination port: any port there.
+  TempFile file("32768\t60999\n");
+  EXPECT_EQ(ReplyPortsLetIn(FirewallKind::Ufw, file.path()), kLocalPorts);
+  EXPECT_EQ(ReplyPortsLetIn(FirewallKind::Nftables, file.path()), kLocalPorts);
+  EXPECT_EQ(ReplyPortsLetIn(FirewallKind::Firewalld, file.path()), std::nullopt);
+  EXPECT_EQ(RepliesLetInText(kLocalPorts), "UDP from port 34444 to ports 32768-60999 of this PC's addresses");
+  EXPECT_EQ(RepliesLetInText(std::nullopt), "UDP from port 34444 to any port of this PC's addresses");
 }
 
 TEST(ReplyPathsTest, oneRulePerInterfaceAddressThatTheSearchUses) {

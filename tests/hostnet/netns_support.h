@@ -24,6 +24,7 @@ class NamespacePair {
   const std::string& a() const { return a_; }
   const std::string& b() const { return b_; }
   const std::string& vethA() const { return vethA_; }
+  const std::string& vethB() const { return vethB_; }
 
   // Runs `work` on a thread that has entered namespace `name`; false when it could not enter.
   static bool RunInside(const std::string& name, const std::function<void()>& work);

@@ -146,6 +146,17 @@ if [ "$with_helper" = 1 ]; then
     grep -q "$prefix/libexec/skyvale/skyvale-firewall-helper" "$policy" ||
       fail "${policy#"$root"} does not name the installed helper"
   done
+  # Only a development build may start the helper of its build folder
+  # (SKYVALE_FIREWALL_HELPER_BUILD_FALLBACK, and then only from programs run
+  # there); the programs of any other build, a package to hand out first of
+  # all, do not even name it.
+  if ! grep -qiE '^SKYVALE_FIREWALL_HELPER_BUILD_FALLBACK:[A-Z]*=(ON|1|TRUE|YES|Y)$' "$build/CMakeCache.txt"; then
+    for program in "$usr"/bin/* "$usr"/libexec/skyvale/*; do
+      [ -f "$program" ] || continue
+      ! grep -qF "$build/hostnet/skyvale-firewall-helper" "$program" ||
+        fail "${program#"$root"} names the firewall helper of the build folder $build"
+    done
+  fi
 fi
 
 # --- menu entries, metainfo, icons --------------------------------------------

@@ -247,6 +247,7 @@ class FirewallTest : public DetectionPageTest {
 
 TEST_F(FirewallTest, shouldOfferToLetTheRepliesInAndFindTheServerThen) {
   LetInWhenOpened(hostnet::FirewallKind::Ufw);
+  host.SetReplyPorts(hostnet::PortRange{32768, 60999});
   OpenAt(kIndexDetect);
   messages.QueueAnswer(MessageAnswer::Yes);
   Search();
@@ -258,7 +259,11 @@ TEST_F(FirewallTest, shouldOfferToLetTheRepliesInAndFindTheServerThen) {
   EXPECT_EQ(shown[0].buttons, MessageButtons::YesNo);
   EXPECT_EQ(shown[0].icon, MessageIcon::Question);
   EXPECT_TRUE(shown[0].text.contains("the firewall on this computer (ufw) is on")) << shown[0].text.toStdString();
-  EXPECT_TRUE(shown[0].text.contains("port 34444"));
+  // Exactly what the rule lets in: the question names the ports as well.
+  EXPECT_TRUE(shown[0].text.contains(QString::fromUtf8(
+      "Only UDP replies from port 34444 to ports 32768–60999 of this computer's addresses are "
+      "let in;")))
+      << shown[0].text.toStdString();
   // The user is told how to take the rule out by hand.
   EXPECT_EQ(shown[1].icon, MessageIcon::Information);
   EXPECT_TRUE(shown[1].text.contains("sudo fake-firewall remove")) << shown[1].text.toStdString();
@@ -341,7 +346,10 @@ TEST_F(ServerListPageTest, refreshBehindAFirewallAsksOnceAndSearchesAgain) {
   const auto shown = messages.Messages();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].icon, MessageIcon::Question);
-  EXPECT_EQ(shown[0].text, DetectionPage::FirewallQuestion("firewalld"));
+  // firewalld's rule cannot name the ports, and the question says so.
+  EXPECT_EQ(shown[0].text, DetectionPage::FirewallQuestion("firewalld", std::nullopt));
+  EXPECT_TRUE(shown[0].text.contains("from port 34444 to any port of this computer's addresses"))
+      << shown[0].text.toStdString();
   EXPECT_EQ(shown[1].icon, MessageIcon::Information);
   EXPECT_EQ(host.CallCount("LetRepliesIn firewalld"), 1);
   EXPECT_TRUE(host.FirewallOpen());

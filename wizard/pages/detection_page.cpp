@@ -115,15 +115,21 @@ bool DetectionPage::StartDetection(bool switchToDhcp) {
   return started;
 }
 
-QString DetectionPage::FirewallQuestion(const QString& firewallName) {
+QString DetectionPage::FirewallQuestion(const QString& firewallName,
+                                        const std::optional<hostnet::PortRange>& ports) {
+  // Exactly what the rule lets in, so that the user agrees to no more than that.
+  QString where = tr("any port of this computer's addresses");
+  if (ports && ports->first == ports->last)
+    where = tr("port %1 of this computer's addresses").arg(ports->first);
+  else if (ports)
+    where = tr("ports %1–%2 of this computer's addresses").arg(ports->first).arg(ports->last);
   return tr("The Installation Assistant found no Print Server, and the firewall on this computer "
             "(%1) is on. It drops the Print Servers' replies: they come from each Print Server's "
             "own address, which the firewall does not match to the search.\n\n"
             "Let these replies in until the Installation Assistant closes? The system asks for "
-            "an administrator's password. Only UDP replies from port 34444 to this computer's "
-            "addresses are let in; the rule is not saved, and it is taken out when the "
-            "Installation Assistant closes.")
-      .arg(firewallName);
+            "an administrator's password. Only UDP replies from port 34444 to %2 are let in; the "
+            "rule is not saved, and it is taken out when the Installation Assistant closes.")
+      .arg(firewallName, where);
 }
 
 QString DetectionPage::FirewallOpenedNote(const QString& firewallName,
@@ -143,14 +149,17 @@ bool DetectionPage::LetRepliesInIfAgreed() {
   hostnet::HostNetwork* host = Services().host;
   if (!host || firewallPass_ || (Sheet() && Sheet()->Closing())) return false;
   // Finding the firewall starts system tools: the window keeps painting.
-  const int found = RunOffWindowThread(Sheet(), [host](std::stop_token) {
-    return static_cast<int>(host->ActiveFirewall());
+  std::optional<hostnet::PortRange> ports;
+  const int found = RunOffWindowThread(Sheet(), [host, &ports](std::stop_token) {
+    const hostnet::FirewallKind kind = host->ActiveFirewall();
+    if (kind != hostnet::FirewallKind::None) ports = host->ReplyPorts(kind);
+    return static_cast<int>(kind);
   });
   const auto kind = static_cast<hostnet::FirewallKind>(found);
   if (kind == hostnet::FirewallKind::None || (Sheet() && Sheet()->Closing())) return false;
   const QString name = QString::fromLatin1(hostnet::FirewallName(kind));
 
-  if (ShowMessage(PageMessage(FirewallQuestion(name), MessageIcon::Question,
+  if (ShowMessage(PageMessage(FirewallQuestion(name, ports), MessageIcon::Question,
                               MessageButtons::YesNo)) != MessageAnswer::Yes)
     return false;
 

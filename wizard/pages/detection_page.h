@@ -2,7 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
+#include "hostnet/firewall_kind.h"
 #include "wizard/property_page.h"
 #include "wizard/worker_runner.h"
 
@@ -28,8 +30,11 @@ class DetectionPage : public CPropertyPageEx {
   // page too, so that one rule serves the whole wizard.
   bool LetRepliesInIfAgreed();
 
-  // The question after a silent search, with the firewall's name.
-  static QString FirewallQuestion(const QString& firewallName);
+  // The question after a silent search, with the firewall's name and exactly
+  // what its rule lets in: UDP from port 34444 to `ports` of this PC's
+  // addresses (HostNetwork::ReplyPorts), or to any port when there are none.
+  static QString FirewallQuestion(const QString& firewallName,
+                                  const std::optional<hostnet::PortRange>& ports);
   // The note once the firewall lets the replies in: `manualRemoval` says how
   // to take the rule out by hand (FirewallPass::ManualRemoval).
   static QString FirewallOpenedNote(const QString& firewallName, const QString& manualRemoval);

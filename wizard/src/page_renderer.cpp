@@ -815,7 +815,8 @@ std::vector<MessagePicture> PageMessagePictures() {
       Shown("127", Text(127), kNone, kYesNo),
       // A silent search behind a firewall on this PC (detection page): the
       // question, then the note once the firewall lets the replies in.
-      Shown("firewall-question", DetectionPage::FirewallQuestion(SampleFirewall()),
+      // firewalld's rule cannot name the local ports: any port.
+      Shown("firewall-question", DetectionPage::FirewallQuestion(SampleFirewall(), std::nullopt),
             MessageIcon::Question, kYesNo),
       Shown("firewall-opened",
             DetectionPage::FirewallOpenedNote(SampleFirewall(), SampleFirewallRemoval()),

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ class FirewallForRun {
     std::function<std::unique_ptr<hostnet::FirewallOpening>(
         hostnet::FirewallKind, const std::vector<hostnet::ReplyPath>&, std::string& error)>
         open;
+    // The ports the rule lets the replies in to, for saying so (null:
+    // hostnet::ReplyPortsLetIn, the system's local port range).
+    std::function<std::optional<hostnet::PortRange>(hostnet::FirewallKind)> replyPorts;
   };
   // The real tools; `localAddresses` are those the search is told to use
   // (empty: every interface that is up).
@@ -42,6 +46,9 @@ class FirewallForRun {
   void AfterSilentSearch();
 
  private:
+  // What the rule for `kind` lets in, as the user is told it.
+  std::string LetIn(hostnet::FirewallKind kind) const;
+
   bool openAsked_;
   std::ostream& err_;
   Tools tools_;

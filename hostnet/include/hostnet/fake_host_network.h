@@ -47,6 +47,8 @@ class FakeHostNetwork final : public HostNetwork {
   void SetFirewall(FirewallKind kind, bool opens = true, std::string errorText = {},
                    std::function<void()> onOpen = {});
   bool FirewallOpen() const;
+  // ReplyPorts answers `ports` whatever the firewall (none: any port).
+  void SetReplyPorts(std::optional<PortRange> ports);
 
   // --- what was called ---
   // One line per call: "RefreshAdapterList", "PingAddress 10.0.0.7",
@@ -67,6 +69,7 @@ class FakeHostNetwork final : public HostNetwork {
   bool RenewAllLeases(std::stop_token stop = {}) override;
   PingResult PingAddress(const std::string& address) override;
   FirewallKind ActiveFirewall() override;
+  std::optional<PortRange> ReplyPorts(FirewallKind kind) override;
   std::unique_ptr<FirewallPass> LetRepliesIn(FirewallKind kind, std::string& errorText) override;
 
  private:
@@ -95,6 +98,7 @@ class FakeHostNetwork final : public HostNetwork {
   bool firewallOpens_ = true;
   std::string firewallError_;
   std::function<void()> onFirewallOpen_;
+  std::optional<PortRange> replyPorts_;
   std::shared_ptr<std::atomic<bool>> firewallOpen_ = std::make_shared<std::atomic<bool>>(false);
 };
 

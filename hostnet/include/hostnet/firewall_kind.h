@@ -8,6 +8,13 @@ namespace hostnet {
 
 enum class FirewallKind { None, Firewalld, Ufw, Nftables };
 
+// A range of UDP ports, both ends included.
+struct PortRange {
+  int first = 0;
+  int last = 0;
+  bool operator==(const PortRange&) const = default;
+};
+
 // "firewalld", "ufw", "nftables"; "" for None.
 const char* FirewallName(FirewallKind kind);
 

@@ -18,7 +18,24 @@
 
 namespace hostnet {
 
-// The installed helper when it is there, else the one in the build tree.
+// Where the helper is looked for. The installed one comes first. A
+// development build (CMake option SKYVALE_FIREWALL_HELPER_BUILD_FALLBACK, on
+// in the Debug presets, off for packages) may instead start the one built
+// beside it, and then only for a program that itself runs from that build
+// folder: the program may run as root, and the folder belongs to whoever
+// built it. An installed program never starts anything from a build folder.
+struct FirewallHelperPlaces {
+  std::string installed;
+  std::string built;        // "" in a build without the fallback
+  std::string buildFolder;  // the folder that holds `built` and the programs built with it
+};
+// The places this build was configured with.
+FirewallHelperPlaces ConfiguredFirewallHelperPlaces();
+// The helper a program at `program` (its own file) starts: `installed` when
+// it is executable, else `built` when that is executable and `program` lies
+// inside `buildFolder`, else `installed` (whose absence is then reported).
+std::string ChooseFirewallHelperPath(const FirewallHelperPlaces& places, const std::string& program);
+// ChooseFirewallHelperPath for this build and this program (/proc/self/exe).
 std::string DefaultFirewallHelperPath();
 
 struct FirewallOpeningOptions {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -66,6 +67,15 @@ class HostNetwork {
   // None where there is none or nothing can be done about it. May run system
   // tools: call it off the window thread.
   virtual FirewallKind ActiveFirewall() { return FirewallKind::None; }
+  // The ports of this PC's addresses that LetRepliesIn(kind) would let the
+  // replies in to, for the question the user is asked first: the system's
+  // range of local ports, from which the search's sockets take theirs, where
+  // the firewall's rule can name it. Nullopt: any port (a firewalld rich rule
+  // holds one port match only, the replies' source port).
+  virtual std::optional<PortRange> ReplyPorts(FirewallKind kind) {
+    (void)kind;
+    return std::nullopt;
+  }
   // Lets the replies in on every interface the search uses until the pass
   // goes; asks the user for administrator rights through the system. Null
   // with `errorText` when nothing was opened. Blocks while the user answers

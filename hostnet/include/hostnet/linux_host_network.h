@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,8 @@ class LinuxHostNetwork final : public HostNetwork {
   // DetectFirewall; the opening goes through skyvale-firewall-helper and
   // pkexec (FirewallOpening) for the interfaces that are up with an address.
   FirewallKind ActiveFirewall() override;
+  // ReplyPortsLetIn: the system's local port range, read as the helper reads it.
+  std::optional<PortRange> ReplyPorts(FirewallKind kind) override;
   std::unique_ptr<FirewallPass> LetRepliesIn(FirewallKind kind, std::string& errorText) override;
 
   // Which tool RenewAllLeases uses: NetworkManager when it runs, else
