@@ -34,13 +34,13 @@
 #include "printing/print_ports.h"
 #include "printing/print_server_lookup.h"
 #include "printing/queue_setup.h"
-#include "psi/psi.h"
 
 namespace cli {
 
 namespace {
 
-// How long --test-page follows the job (nominal; scaled like every wait).
+// How long --test-page follows the job. Not scaled with the protocol's
+// waits: CUPS's filters and backends take their own time.
 constexpr std::chrono::milliseconds kTestPageLimit{120000};
 
 using printing::CupsClient;
@@ -366,7 +366,7 @@ int RunTestPage(Context& ctx, CupsClient& client, Report& r) {
     std::mutex m;
     std::condition_variable_any wake;
     std::unique_lock lock(m);
-    if (!wake.wait_for(lock, finished, PSIScaled(kTestPageLimit), [] { return false; }))
+    if (!wake.wait_for(lock, finished, kTestPageLimit, [] { return false; }))
       if (!finished.stop_requested()) stopOnError.request_stop();
   });
   JobStatus status;
