@@ -38,8 +38,8 @@ bool ParseWizardOptions(const QStringList& arguments, WizardOptions& options, QS
   parser.addHelpOption();
   parser.addVersionOption();
   QCommandLineOption simulate(QStringLiteral("simulate"),
-                              QStringLiteral("Run against a built-in test print server on "
-                                             "127.0.0.1 (also SKYVALE_SIMULATE=1)."));
+                              QStringLiteral("Run against three built-in test print servers "
+                                             "on 127.0.0.1 (also SKYVALE_SIMULATE=1)."));
   QCommandLineOption render(QStringLiteral("render-pages"),
                             QStringLiteral("Save a picture of every page into <dir> and end."),
                             QStringLiteral("dir"));
