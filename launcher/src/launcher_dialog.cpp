@@ -1,6 +1,7 @@
 #include "launcher/launcher_dialog.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include "launcher/launch_warning.h"
 #include "launcher/options_file.h"
 #include "launcher/picture_ctrl.h"
+#include "launcher/sharp_picture.h"
 
 namespace {
 
@@ -34,6 +36,15 @@ constexpr int kFoldedStrip = 168;
 constexpr int kExpandedStrip = 169;
 constexpr int kDocumentButtons[] = {LauncherDialog::kInstallGuideButton,
                                     LauncherDialog::kManualButton, LauncherDialog::kAcrobatButton};
+
+QIcon LauncherWindowIcon() {
+  // Drawn for the sizes title bars and window lists ask for, on screens of
+  // ratio 1 and 2.
+  QIcon icon;
+  SharpPicture picture(kLauncherIcon);
+  for (int side : {16, 24, 32, 48, 64}) icon.addPixmap(picture.pixmap(QSize(side, side), 1));
+  return icon;
+}
 
 bool IsHoverButton(int id) {
   for (const ButtonStart& b : kHoverButtons)
@@ -105,7 +116,7 @@ void LauncherDialog::OnInitDialog() {
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(size());
-  setWindowIcon(QIcon(LauncherPicture(kLauncherIcon)));
+  setWindowIcon(LauncherWindowIcon());
 
   background_ = findChild<PictureCtrl*>(QString::number(kBackground));
   background_->setLink(QString());

@@ -14,8 +14,8 @@ bool PictureCtrl::loadPictureResource(int resourceId) {
   // The background is the launcher's only IMAGE resource; the other launcher
   // pictures are bitmaps, icons and cursors.
   if (resourceId != kLauncherBackground) return false;
-  QPixmap picture = LauncherPicture(resourceId);
-  if (picture.isNull()) return false;
+  SharpPicture picture;
+  if (!picture.setId(resourceId)) return false;
   picture_ = picture;
   update();
   return true;
@@ -30,8 +30,11 @@ void PictureCtrl::attachToControl(int controlId) {
 }
 
 void PictureCtrl::paintEvent(QPaintEvent*) {
-  if (picture_.isNull()) return;
+  const QPixmap& picture = picture_.pixmap(size(), devicePixelRatioF());
+  if (picture.isNull()) return;
   QPainter painter(this);
+  // Pixel for pixel where size * ratio is whole; a fraction of a pixel
+  // stretched where it is not.
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawPixmap(rect(), picture_);
+  painter.drawPixmap(QRectF(rect()), picture, QRectF(picture.rect()));
 }

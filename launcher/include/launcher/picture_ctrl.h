@@ -1,10 +1,12 @@
 // PictureCtrl: a StaticLink that shows a picture stretched over its whole
-// area (the menu's background, IMAGE 162). It erases nothing: without a
-// picture nothing is drawn at all.
+// area (the menu's background, IMAGE 162), drawn from its SVG at the control's
+// size and device pixel ratio, again when either changes. It erases nothing:
+// without a picture nothing is drawn at all.
 #pragma once
 
 #include <QPixmap>
 
+#include "launcher/sharp_picture.h"
 #include "launcher/static_link.h"
 
 class PictureCtrl : public StaticLink {
@@ -18,12 +20,14 @@ class PictureCtrl : public StaticLink {
   // there is no such picture; the previous one stays.
   bool loadPictureResource(int resourceId);
   bool hasPicture() const { return !picture_.isNull(); }
+  // The picture as the last paint drew it.
+  const QPixmap& paintedPicture() const { return picture_.drawn(); }
   void attachToControl(int controlId) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QPixmap picture_;
+  SharpPicture picture_;
   bool loadOnCreate_;
 };
