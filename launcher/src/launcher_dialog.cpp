@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QWindow>
+#include <QtMath>
 #include <resources/dialog_templates.h>
 #include <resources/pictures.h>
 #include <resources/string_table.h>
@@ -36,6 +37,39 @@ constexpr int kFoldedStrip = 168;
 constexpr int kExpandedStrip = 169;
 constexpr int kDocumentButtons[] = {LauncherDialog::kInstallGuideButton,
                                     LauncherDialog::kManualButton, LauncherDialog::kAcrobatButton};
+
+// Where the background picture (162.svg, drawn on 640 x 480) has the white
+// panel the buttons lie on and the white box of the description line: inside
+// their outlines, which are 1.5 pixels wide.
+constexpr QRectF kPanelOnPicture(360.75, 140.75, 154.5, 204.5);
+constexpr QRectF kBoxOnPicture(98.75, 374.75, 434.5, 52.5);
+// What the controls keep clear of those edges, in the dialog's pixels.
+constexpr qreal kEdgeClearance = 2;
+
+// A rectangle of the background picture where the control `background`
+// shows it (stretched over its whole area), less the clearance.
+QRectF OnBackground(const QRectF& onPicture, const QRect& background) {
+  const QSizeF picture = LauncherPictureSize(kLauncherBackground);
+  const qreal perX = background.width() / picture.width();
+  const qreal perY = background.height() / picture.height();
+  return QRectF(background.x() + onPicture.x() * perX, background.y() + onPicture.y() * perY,
+                onPicture.width() * perX, onPicture.height() * perY)
+      .adjusted(kEdgeClearance, kEdgeClearance, -kEdgeClearance, -kEdgeClearance);
+}
+
+// The whole pixels inside `room`.
+QRect WholePixelsIn(const QRectF& room) {
+  return QRect(QPoint(qCeil(room.left()), qCeil(room.top())),
+               QPoint(qFloor(room.right()) - 1, qFloor(room.bottom()) - 1));
+}
+
+// Along one axis, the move that brings [start, end) into [roomStart,
+// roomEnd): none where it lies inside already (the template's place is kept),
+// else the one that centres it.
+int MoveInto(int start, int end, int roomStart, int roomEnd) {
+  if (start >= roomStart && end <= roomEnd) return 0;
+  return (roomStart + roomEnd) / 2 - (start + end) / 2;
+}
 
 QIcon LauncherWindowIcon() {
   // Drawn for the sizes title bars and window lists ask for, on screens of
@@ -110,7 +144,8 @@ LauncherDialog::~LauncherDialog() {
 
 void LauncherDialog::OnInitDialog() {
   const DialogTemplate* dlg = FindDialogTemplate(kDialogLauncher);
-  PopulateDialog(*dlg, this, DialogFont(), MakeControl);
+  const QFont dialogFont = services_.dialogFont.value_or(DialogFont());
+  PopulateDialog(*dlg, this, dialogFont, MakeControl);
   setWindowTitle(QString::fromUtf8(kLauncherCaption));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -130,7 +165,7 @@ void LauncherDialog::OnInitDialog() {
   }
 
   description_ = findChild<QLabel*>(QString::number(kDescription));
-  QFont font = DialogFont();
+  QFont font = dialogFont;
   font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")});
   font.setPixelSize(16);
   font.setWeight(QFont::DemiBold);
@@ -145,6 +180,7 @@ void LauncherDialog::OnInitDialog() {
   palette.setColor(QPalette::WindowText, Qt::black);
   description_->setPalette(palette);
   description_->setText(QString());
+  FitControlsToBackground();
 
   for (const ButtonStart& b : kHoverButtons) {
     Button(b.id)->show();
@@ -164,6 +200,22 @@ void LauncherDialog::OnInitDialog() {
   for (int id : kDocumentButtons)
     connect(Button(id), &QAbstractButton::clicked, this, [this, id] { OpenDocument(id); });
   connect(Button(kExitButton), &QAbstractButton::clicked, this, &QDialog::reject);
+}
+
+void LauncherDialog::FitControlsToBackground() {
+  const QRect background = background_->geometry();
+  // The buttons move together, as one column: they take their frames' sizes,
+  // which do not follow the dialog units as the background does.
+  QRect column;
+  for (const ButtonStart& b : kHoverButtons) column |= Button(b.id)->geometry();
+  const QRect panel = WholePixelsIn(OnBackground(kPanelOnPicture, background));
+  const QPoint move(
+      MoveInto(column.left(), column.right() + 1, panel.left(), panel.right() + 1),
+      MoveInto(column.top(), column.bottom() + 1, panel.top(), panel.bottom() + 1));
+  for (const ButtonStart& b : kHoverButtons) Button(b.id)->move(Button(b.id)->pos() + move);
+
+  const QRect box = WholePixelsIn(OnBackground(kBoxOnPicture, background));
+  description_->setGeometry(description_->geometry() & box);
 }
 
 HoverButton* LauncherDialog::Button(int id) const {

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QFont>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <appkit/message_service.h>
@@ -50,6 +52,9 @@ struct LauncherServices {
   std::string currentDirectory;
   // Where the wizard reads its options file.
   std::string optionsDestination;
+  // The font the dialog is laid out in (its dialog units); unset: the
+  // templates' font.
+  std::optional<QFont> dialogFont;
 };
 
 namespace launcher {
@@ -105,6 +110,9 @@ class LauncherDialog : public QDialog {
 
  private:
   void OnInitDialog();
+  // Keeps the buttons on the background's panel and the description line in
+  // its box, whatever size the dialog units give the background.
+  void FitControlsToBackground();
   // Starts `action` as the table says, after the driver step where it applies.
   void Launch(launcher::LaunchAction action);
   void FoldDocumentsLater();
