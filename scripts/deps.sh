@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config lld
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev libfontconfig-dev qt6-tools-dev qt6-l10n-tools
   nlohmann-json3-dev libcli11-dev libssl-dev

@@ -8,12 +8,18 @@
 # fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-cmake --workflow --preset dev
+# Each step says how long it took, so that a slow one shows in CI's log.
+timed() {
+  local started=$SECONDS
+  "$@"
+  echo "== $* took $((SECONDS - started)) s" >&2
+}
+timed scripts/deps.sh
+timed cmake --workflow --preset dev
 for preset in ${SKYVALE_SANITIZERS-asan tsan}; do
-  cmake --workflow --preset "$preset"
+  timed cmake --workflow --preset "$preset"
 done
 fuzz_seconds="${SKYVALE_FUZZ_SECONDS-10}"
 if [ "$fuzz_seconds" != 0 ]; then
-  scripts/fuzz.sh "$fuzz_seconds"
+  timed scripts/fuzz.sh "$fuzz_seconds"
 fi
