@@ -595,7 +595,7 @@ bool PageRenderRun::Start(QString* error) {
   services_.host = host_.get();
   services_.printers = printers_.get();
   sheet_ = BuildWizardSheet(WizardContext{state_, services_});
-  sheet_->SetHeaderBitmap(WizardBitmap(kBitmapBannerSmall));
+  sheet_->ShowScreenBanner();  // as the program shows it, at the screen's ratio
   sheet_->show();
   return true;
 }

@@ -4,13 +4,16 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -19,6 +22,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QValidator>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -27,6 +31,44 @@
 #include "resources/upper_case_validator.h"
 
 namespace {
+
+// The check box and radio button marks of a dialog laid out in a font larger
+// than the usual 11 pixels grow with it, as the text beside them does.
+class LargerMarksStyle : public QProxyStyle {
+ public:
+  explicit LargerMarksStyle(qreal scale) : scale_(scale) {}
+
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    const int usual = QProxyStyle::pixelMetric(metric, option, widget);
+    switch (metric) {
+      case PM_IndicatorWidth:
+      case PM_IndicatorHeight:
+      case PM_ExclusiveIndicatorWidth:
+      case PM_ExclusiveIndicatorHeight:
+      case PM_CheckBoxLabelSpacing:
+      case PM_RadioButtonLabelSpacing:
+        return qRound(usual * scale_);
+      default:
+        return usual;
+    }
+  }
+
+ private:
+  qreal scale_;
+};
+
+// One style per scale for the life of the application.
+QStyle* LargerMarks(qreal scale) {
+  static std::map<int, QStyle*> styles;
+  const int key = qRound(scale * 100);
+  QStyle*& style = styles[key];
+  if (!style) {
+    style = new LargerMarksStyle(scale);
+    style->setParent(QCoreApplication::instance());
+  }
+  return style;
+}
 
 // A group box as a dialog draws it: an etched frame over the background of the
 // page it sits on (the pages paint theirs white), the frame's top edge half a
@@ -308,6 +350,18 @@ QFont DialogFont() {
   return font;
 }
 
+QFont DialogFont(qreal textScale) {
+  QFont font = DialogFont();
+  if (textScale > 1) font.setPixelSize(qRound(11 * textScale));
+  return font;
+}
+
+qreal DesktopTextScale() {
+  constexpr qreal kUsualPixels = 10.0 * 96 / 72;  // 10 points at 96 dots per inch
+  const QFontInfo desktop(QGuiApplication::font());
+  return std::max<qreal>(1.0, desktop.pixelSize() / kUsualPixels);
+}
+
 QSize DialogBaseUnits(const QFont& font) {
   const QFontMetrics fm(font);
   const int letters =
@@ -328,6 +382,7 @@ QWidget* PopulateDialog(const DialogTemplate& dlg, QWidget* dialog, const QFont&
   dialog->setMinimumSize(size.size());
   dialog->resize(size.size());
 
+  const qreal marks = QFontInfo(dialogFont).pixelSize() / 11.0;
   std::vector<std::pair<int, QRadioButton*>> radios;
   std::vector<QWidget*> groupBoxes;
   std::vector<QWidget*> widgets;
@@ -341,6 +396,8 @@ QWidget* PopulateDialog(const DialogTemplate& dlg, QWidget* dialog, const QFont&
     w->setObjectName(c.id == kNoControlId ? QStringLiteral("static%1").arg(index)
                                           : QString::number(c.id));
     w->setFont(dialogFont);
+    if (marks > 1 && (c.kind == ControlKind::CheckBox || c.kind == ControlKind::RadioButton))
+      w->setStyle(LargerMarks(marks));
     ApplyText(c, w);
     ApplyStyle(c, w);
     QRect r = DialogUnitsToPixels(QRect(c.x, c.y, c.w, c.h), base);

@@ -72,6 +72,17 @@ QPixmap WizardBitmap(int id) {
   return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
+QPixmap WizardBitmap(int id, const QSize& logicalSize, qreal ratio) {
+  if (WizardBitmapSize(id).isEmpty() || logicalSize.isEmpty()) return QPixmap();
+  if (ratio <= 0) ratio = 1;
+  const QSize pixels = (QSizeF(logicalSize) * ratio).toSize();
+  const QImage image = Render(QStringLiteral(":/skyvale/pictures/%1.svg").arg(id), pixels);
+  if (image.isNull()) return QPixmap();
+  QPixmap pixmap = QPixmap::fromImage(image);
+  pixmap.setDevicePixelRatio(ratio);
+  return pixmap;
+}
+
 int BannerBitmapId(int dpiX, int dpiY) {
   return (dpiX == 120 && dpiX == dpiY) ? kBitmapBannerLarge : kBitmapBannerSmall;
 }
@@ -90,13 +101,18 @@ int BannerBitmapId(const ScreenResolution& screen) {
                         DeviceDotsPerInch(screen.logicalDpiY, screen.devicePixelRatio));
 }
 
-QPixmap BannerBitmap(const ScreenResolution& screen) {
+QPixmap BannerBitmap(const ScreenResolution& screen) { return BannerBitmap(screen, 1); }
+
+QPixmap BannerBitmap(const ScreenResolution& screen, qreal textScale) {
   const int id = BannerBitmapId(screen);
   const qreal ratio = screen.devicePixelRatio > 0 ? screen.devicePixelRatio : 1;
   // 131 is drawn for a 120-dpi display pixel for pixel; 132 is drawn for the
-  // logical pixels of any other, so it is rendered sharp at the ratio.
-  QSize pixels = WizardBitmapSize(id);
-  if (id == kBitmapBannerSmall) pixels = (QSizeF(pixels) * ratio).toSize();
+  // logical pixels of any other, so it is rendered sharp at the ratio. Either
+  // grows with the desktop's text as the pages below it do.
+  QSizeF size = WizardBitmapSize(id);
+  if (id == kBitmapBannerSmall) size *= ratio;
+  if (textScale > 1) size *= textScale;
+  const QSize pixels = size.toSize();
   // The usual sizes were drawn by the build; others are drawn now.
   QImage image = PrerenderedBanner(id, pixels);
   if (image.isNull()) image = Render(QStringLiteral(":/skyvale/pictures/%1.svg").arg(id), pixels);

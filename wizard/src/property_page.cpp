@@ -20,10 +20,12 @@
 CPropertyPageEx::CPropertyPageEx(int dialogId, WizardContext context, QWidget* parent)
     : QWidget(parent), dialogId_(dialogId), context_(context) {
   setObjectName(QStringLiteral("page%1").arg(dialogId));
+  // Laid out for the desktop's text size, as the page fonts are.
+  const QFont dialogFont = DialogFont(DesktopTextScale());
 #ifdef SKYVALE_HAVE_WIZARD_CONTROLS
-  BuildPageDialog(dialogId, this);
+  BuildPageDialog(dialogId, this, dialogFont);
 #else
-  if (const DialogTemplate* dlg = FindDialogTemplate(dialogId)) PopulateDialog(*dlg, this, DialogFont());
+  if (const DialogTemplate* dlg = FindDialogTemplate(dialogId)) PopulateDialog(*dlg, this, dialogFont);
 #endif
 }
 

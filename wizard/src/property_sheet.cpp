@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtMath>
+#include <resources/dialog_templates.h>
 #include <resources/pictures.h>
 
 #include "wizard/page_look.h"
@@ -31,12 +32,31 @@ class SheetBanner : public QLabel {
   }
 
   void SetPicture(const QPixmap& picture) {
+    followScreen_ = false;
+    Show(picture);
+  }
+
+  // The banner chosen for the screen and drawn at its ratio, again on a change.
+  void FollowScreen() {
+    followScreen_ = true;
+    Show(ForScreen());
+  }
+
+ private:
+  QPixmap ForScreen() const {
+    ScreenResolution resolution = ResolutionOf(screen());
+    resolution.devicePixelRatio = devicePixelRatioF();
+    return BannerBitmap(resolution, DesktopTextScale());
+  }
+
+  void Show(const QPixmap& picture) {
     picture_ = picture;
     setPixmap(picture);  // a label with a pixmap is a Graphic to screen readers
     updateGeometry();
     update();
   }
 
+ public:
   // No width of its own: the sheet's pages decide the width, the banner follows.
   QSize sizeHint() const override { return QSize(0, heightForWidth(Natural().width())); }
   QSize minimumSizeHint() const override { return QSize(0, 0); }
@@ -50,6 +70,8 @@ class SheetBanner : public QLabel {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    if (followScreen_ && !qFuzzyCompare(picture_.devicePixelRatio(), devicePixelRatioF()))
+      Show(ForScreen());
     if (picture_.isNull()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -69,6 +91,7 @@ class SheetBanner : public QLabel {
   QSizeF Natural() const { return picture_.deviceIndependentSize(); }
 
   QPixmap picture_;
+  bool followScreen_ = false;
 };
 
 constexpr int kTitleControlId = 1005;  // every page's title static
@@ -236,6 +259,11 @@ int CPropertySheetEx2::SetFinishText(const QString& text) {
 void CPropertySheetEx2::RequestClose() {
   closing_ = true;
   done(QDialog::Rejected);
+}
+
+void CPropertySheetEx2::ShowScreenBanner() {
+  static_cast<SheetBanner*>(banner_)->FollowScreen();
+  banner_->setVisible(true);
 }
 
 void CPropertySheetEx2::SetHeaderBitmap(const QPixmap& bitmap) {

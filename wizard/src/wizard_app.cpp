@@ -202,15 +202,13 @@ bool WizardApp::InitInstance(const WizardOptions& options) {
   state_.regionCode = kFallbackRegionCode;
   MakePageStyle(state_);
 
-  const QPixmap banner = BannerBitmap(ResolutionOf(primaryScreen()));  // device pixels per inch
-
   if (options.simulate && !StartSimulator(options.simulation)) {
     exitCode_ = 1;
     return false;
   }
 
   auto sheet = BuildWizardSheet(WizardContext{state_, services_});
-  sheet->SetHeaderBitmap(banner);
+  sheet->ShowScreenBanner();  // chosen by the screen's device pixels per inch
   instance_->SetWindow(sheet.get(), [s = sheet.get()] { return s->IdentifyWizard(); });
 
   PSIInit(kPsiTransportMode, kPsiNetbiosTimeout);

@@ -1,5 +1,7 @@
 #include "wizard/wizard_state.h"
 
+#include <resources/dialog_templates.h>
+
 #include <QFontDatabase>
 #include <QFontInfo>
 
@@ -56,10 +58,13 @@ QFont MakePageFont(int pixelHeight, int weight) {
 }
 
 void MakePageStyle(WizardState& state) {
-  state.stepFont = MakePageFont(10, 400);
-  state.currentStepFont = MakePageFont(10, 700);
-  state.bodyFont = MakePageFont(13, 400);
-  state.titleFont = MakePageFont(15, 600);
-  state.boldBodyFont = MakePageFont(13, 700);
+  // The page fonts grow with the desktop's text, as the dialog units do.
+  const qreal scale = DesktopTextScale();
+  const auto pixels = [scale](int usual) { return qRound(usual * scale); };
+  state.stepFont = MakePageFont(pixels(10), 400);
+  state.currentStepFont = MakePageFont(pixels(10), 700);
+  state.bodyFont = MakePageFont(pixels(13), 400);
+  state.titleFont = MakePageFont(pixels(15), 600);
+  state.boldBodyFont = MakePageFont(pixels(13), 700);
   state.pageBrush = QBrush(QColor(255, 255, 255), Qt::SolidPattern);
 }

@@ -140,6 +140,15 @@ const DialogTemplate* FindDialogTemplate(int dialogId);
 // The font the templates are laid out in: "MS Sans Serif" 8 (11 pixels), with a
 // sans-serif fallback where that face is missing.
 QFont DialogFont();
+// The same laid out for text `textScale` times the usual size (DesktopTextScale):
+// the face's pixel size grows with it, and with it the dialog units.
+QFont DialogFont(qreal textScale);
+
+// How much larger than usual the desktop's text is: the application font's
+// pixel height over that of 10 points at 96 dots per inch (13.3 pixels, the
+// common desktop default), never below 1. A user who raised the desktop's font
+// size, or its text scaling (logical dots per inch), gets a larger wizard.
+qreal DesktopTextScale();
 
 // Dialog base units of a font, as Windows computes them: the average width of
 // the 52 letters A-Z a-z, rounded, and the font's line height.

@@ -22,6 +22,10 @@ QSize WizardBitmapSize(int id);
 // A wizard bitmap at its size; a null image/pixmap for an unknown ID.
 QImage WizardBitmapImage(int id);
 QPixmap WizardBitmap(int id);
+// A wizard bitmap drawn for a control of `logicalSize` on a display with
+// `ratio` device pixels per logical pixel, so that it stays sharp at any size
+// and scale; the pixmap carries the ratio. Null for an unknown ID.
+QPixmap WizardBitmap(int id, const QSize& logicalSize, qreal ratio);
 
 // The banner resource for a display's logical dots per inch: 131 when both are
 // 120, else 132.
@@ -48,6 +52,9 @@ int BannerBitmapId(const ScreenResolution& screen);
 // (131 at its 866 x 60) or, for 132, at its size in logical pixels times the
 // ratio; the pixmap carries the screen's device pixel ratio.
 QPixmap BannerBitmap(const ScreenResolution& screen);
+// The same for pages whose text is `textScale` times the usual size
+// (DesktopTextScale): the banner grows with them.
+QPixmap BannerBitmap(const ScreenResolution& screen, qreal textScale);
 
 // What a picture shows, for assistive technologies (the banner: the title
 // painted on it); empty for an unknown ID.

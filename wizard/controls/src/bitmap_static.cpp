@@ -61,6 +61,7 @@ bool BitmapStatic::loadBitmap(int resourceId) {
 
 void BitmapStatic::setBitmap(const QPixmap& bitmap) {
   bitmap_ = bitmap;
+  sharp_ = QPixmap();
   shownId_ = -1;  // a picture from elsewhere: no description known
   update();
 }
@@ -95,13 +96,27 @@ void BitmapStatic::paintEvent(QPaintEvent*) {
   if (bitmap_.isNull()) {
     painter.fillRect(rect(), palette().color(QPalette::Button));
   } else {
-    painter.drawPixmap(rect(), bitmap_);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(rect(), PaintedPicture());
   }
   if (text_.isEmpty()) return;
   // One line, no clipping, '&' shown as it is, on a transparent background.
   painter.setPen(palette().color(QPalette::WindowText));
   painter.setFont(font());
   painter.drawText(rect(), int(textAlignment()) | Qt::TextSingleLine | Qt::TextDontClip, text_);
+}
+
+QPixmap BitmapStatic::PaintedPicture() {
+  if (shownId_ <= 0) return bitmap_;
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  // The bitmap as loaded already fits a control of its own size at ratio 1.
+  if (bitmap_.size() == pixels && qFuzzyCompare(bitmap_.devicePixelRatio(), ratio)) return bitmap_;
+  if (sharp_.size() != pixels || !qFuzzyCompare(sharp_.devicePixelRatio(), ratio)) {
+    sharp_ = WizardBitmap(shownId_, size(), ratio);
+    if (sharp_.isNull()) return bitmap_;
+  }
+  return sharp_;
 }
 
 void BitmapStatic::changeEvent(QEvent* event) {

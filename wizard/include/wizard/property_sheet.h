@@ -82,6 +82,10 @@ class CPropertySheetEx2 : public QDialog {
   // The banner shown above the pages (the header bitmap), across the sheet's
   // width at the pixmap's size in logical pixels (its device pixel ratio counts).
   void SetHeaderBitmap(const QPixmap& bitmap);
+  // The wizard's banner for the screen the sheet is on (BannerBitmap), drawn
+  // again whenever the sheet's device pixel ratio changes (another screen, a
+  // new scale), so that it stays sharp.
+  void ShowScreenBanner();
   QLabel* Banner() const { return banner_; }
 
   // What a press of the buttons does; the buttons call these.

@@ -1,5 +1,7 @@
 // BitmapStatic: a static control that shows a bitmap stretched over its whole
-// area (the pictures of the connection pages). Without a bitmap it shows the
+// area (the pictures of the connection pages). A wizard bitmap is drawn again
+// from its SVG at the control's size times the screen's device pixel ratio
+// whenever either changes, so it stays as sharp as the text beside it. Without a bitmap it shows the
 // button-face colour. A non-empty text is drawn on top, on one line, without
 // '&' mnemonics, aligned by the static's style: SS_CENTERIMAGE centres it
 // vertically, SS_CENTER horizontally, else SS_RIGHT aligns it right.
@@ -50,7 +52,12 @@ class BitmapStatic : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  // The picture as it is painted: the wizard bitmap drawn for the control's
+  // size and ratio, else the bitmap as set.
+  QPixmap PaintedPicture();
+
   QPixmap bitmap_;
+  QPixmap sharp_;  // the wizard bitmap at size() * devicePixelRatioF(), made on paint
   int resourceId_ = -1;
   int shownId_ = -1;  // the wizard bitmap on show, -1 for none or another picture
   QString text_;
