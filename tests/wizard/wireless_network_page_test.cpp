@@ -2,6 +2,8 @@
 // site survey and its passes, the list, the preselection, what Next takes
 // into the settings, the failures, and the column widths kept across runs.
 #include <QHeaderView>
+#include <QImage>
+#include <QLabel>
 #include <QProgressBar>
 #include <QSettings>
 #include <QStandardPaths>
@@ -13,6 +15,7 @@
 #include <wizard/controls/sort_list_ctrl.h>
 
 #include "pages/wireless_network_page.h"
+#include "wizard/network_list_look.h"
 #include "wizard_fixture.h"
 
 namespace {
@@ -148,6 +151,58 @@ TEST_F(WirelessNetworkPageTest, shouldShowFiveColumnsWithTheSurveyTexts) {
   EXPECT_EQ(Column(3), (QStringList{"100%", "85%", "50%", "50%", "9%"}));
   EXPECT_EQ(Column(4), (QStringList{"None", "WEP", "None", "None", "WPA-PSK"}));
   EXPECT_EQ(List()->topLevelItem(0)->text(3), "100%");  // what the user sees, too
+}
+
+// How many dark pixels the cell (row, column) of `list` shows in its first
+// `width` pixels (where the bars or the lock are drawn).
+int InkBeforeText(SortListCtrl* list, int row, int column, int width) {
+  const QImage picture = list->viewport()->grab().toImage();
+  const qreal ratio = picture.devicePixelRatio();
+  const QRect cell = list->visualRect(list->model()->index(row, column));
+  int ink = 0;
+  for (int y = int(cell.top() * ratio); y < int((cell.bottom() + 1) * ratio); ++y)
+    for (int x = int(cell.left() * ratio); x < int((cell.left() + width) * ratio); ++x)
+      if (qGray(picture.pixel(x, y)) < 100) ++ink;
+  return ink;
+}
+
+TEST(SignalBars, shouldLightOneBarPerQuarter) {
+  const std::pair<int, int> cases[] = {{-5, 0}, {0, 0},  {1, 1},  {25, 1}, {26, 2},  {50, 2},
+                                       {51, 3}, {75, 3}, {76, 4}, {100, 4}, {150, 4}};
+  for (const auto& [percent, bars] : cases) EXPECT_EQ(SignalBars(percent), bars) << percent;
+}
+
+TEST_F(WirelessNetworkPageTest, shouldDrawSignalBarsAndALockWhileTheCellsKeepTheirTexts) {
+  SetAir({Network("Strong", "00a0c5112233", "2", "90"), Network("Weak", "0a1b2c3d4e5f", "0", "10")});
+  Survey();
+  ASSERT_EQ(List()->rowCount(), 2);
+  // Screen readers and sorting read the texts, which stay as they were.
+  EXPECT_EQ(Column(3), (QStringList{"90%", "10%"}));
+  EXPECT_EQ(Column(4), (QStringList{"WPA-PSK", "None"}));
+  const int mark = List()->fontMetrics().ascent();
+  const int strongBars = InkBeforeText(List(), 0, 3, mark);
+  const int weakBars = InkBeforeText(List(), 1, 3, mark);
+  EXPECT_GT(weakBars, 0) << "one bar is lit";
+  EXPECT_GT(strongBars, 2 * weakBars) << "four bars against one";
+  EXPECT_GT(InkBeforeText(List(), 0, 4, mark), 0) << "a lock before WPA-PSK";
+  EXPECT_EQ(InkBeforeText(List(), 1, 4, mark), 0) << "no lock before an open network";
+}
+
+TEST_F(WirelessNetworkPageTest, shouldTellHowToJoinANetworkThatHidesItsName) {
+  Survey();
+  const QWidget* page = NetworkPage();
+  const auto* hint = page->findChild<QLabel*>(QStringLiteral("hiddenNetworkHint"));
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->isVisible());
+  EXPECT_TRUE(hint->text().contains(QStringLiteral("SSID")));
+  EXPECT_EQ(hint->textFormat(), Qt::PlainText);
+  // Between the list and the scanning box, whole, displacing neither.
+  const QRect list = List()->geometry();
+  const QRect box = Page(kIndexNetwork)->findChild<QWidget*>(QStringLiteral("1037"))->geometry();
+  EXPECT_FALSE(hint->geometry().intersects(list));
+  EXPECT_FALSE(hint->geometry().intersects(box));
+  EXPECT_LE(hint->fontMetrics().horizontalAdvance(hint->text()), hint->width());
+  EXPECT_LE(hint->fontMetrics().height(), hint->height());
 }
 
 TEST_F(WirelessNetworkPageTest, shouldPreselectTheFirstRowWithTheNameAndModeOfTheSettings) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include <wizard/controls/sort_list_ctrl.h>
 
 #include "wizard/device_text.h"
+#include "wizard/network_list_look.h"
 #include "wizard/property_sheet.h"
 #include "setup/survey_work.h"
 
@@ -23,12 +25,14 @@ constexpr int IDC_NETWORKS = 1006;
 constexpr int IDC_REFRESH = 1003;
 constexpr int IDC_SCANNING = 1035;
 constexpr int IDC_PROGRESS = 1043;
+constexpr int IDC_SCAN_BOX = 1037;
 constexpr int IDS_NO_ANSWER = 130;
 constexpr int IDS_NO_NETWORK = 135;
 constexpr std::chrono::milliseconds kSurveyInterval{350};
 constexpr int kSurveyProgressCap = 98;
 
 constexpr int kColumnSignal = 3;
+constexpr int kColumnSecurity = 4;
 // Where a row keeps the index of the survey entry it shows.
 constexpr int kEntryRole = Qt::UserRole + 1;
 
@@ -74,6 +78,21 @@ WirelessNetworkPage::~WirelessNetworkPage() {
   if (SortListCtrl* list = List()) list->saveLayout();
 }
 
+void WirelessNetworkPage::AddHiddenNetworkHint() {
+  // Under the list, where the page has room: a network that does not broadcast
+  // its name is not in the survey, but the next page takes any name.
+  auto* hint = new QLabel(tr("Network not listed? Choose Next and type its name (SSID) yourself."),
+                          this);
+  hint->setObjectName(QStringLiteral("hiddenNetworkHint"));
+  hint->setTextFormat(Qt::PlainText);
+  hint->setFont(State().stepFont);
+  const QRect list = Control(IDC_NETWORKS) ? Control(IDC_NETWORKS)->geometry() : QRect();
+  const QRect box = Control(IDC_SCAN_BOX) ? Control(IDC_SCAN_BOX)->geometry() : QRect();
+  hint->setGeometry(list.left(), list.bottom() + 1, list.width(), box.top() - list.bottom() - 1);
+  hint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  hint->show();
+}
+
 SortListCtrl* WirelessNetworkPage::List() const { return ControlAs<SortListCtrl>(IDC_NETWORKS); }
 
 bool WirelessNetworkPage::OnInitDialog() {
@@ -98,7 +117,10 @@ bool WirelessNetworkPage::OnInitDialog() {
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setAllColumnsShowFocus(true);
     list->setSortColumn(kColumnSignal, false);
+    // Signal bars and a lock, as network applets show them.
+    list->setItemDelegate(new NetworkListDelegate(list));
   }
+  AddHiddenNetworkHint();
   if (auto* bar = ControlAs<QProgressBar>(IDC_PROGRESS)) bar->setRange(0, 100);
   return true;
 }
@@ -165,6 +187,8 @@ void WirelessNetworkPage::FillNetworkList() {
                             SecurityText(SecurityModeOf(entry.securityCode))};
     QTreeWidgetItem* item = list->topLevelItem(list->addRow(texts));
     item->setData(0, kEntryRole, static_cast<int>(i));
+    MarkNetworkRow(item, kColumnSignal, QString::fromStdString(entry.signal).toInt(), kColumnSecurity,
+                   SecurityModeOf(entry.securityCode) != kSecurityNone);
     // A name too long for its column can still be read in full, as the
     // characters it has (never as markup).
     item->setToolTip(0, PlainToolTip(texts[0]));

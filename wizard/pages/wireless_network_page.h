@@ -30,6 +30,8 @@ class WirelessNetworkPage : public CPropertyPageEx {
  private:
   void OnSurveyEnded(int exitCode, std::vector<SurveyEntry> entries);
   void FillNetworkList();
+  // "Network not listed? ...": how to join a network that hides its name.
+  void AddHiddenNetworkHint();
   SortListCtrl* List() const;
   // The survey entry a list row shows (rows move when the list is sorted),
   // or -1.
