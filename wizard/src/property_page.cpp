@@ -4,6 +4,7 @@
 #include <QPen>
 
 #include "wizard/off_window_work.h"
+#include "wizard/page_mnemonics.h"
 #include "wizard/property_sheet.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ CPropertyPageEx::CPropertyPageEx(int dialogId, WizardContext context, QWidget* p
 #else
   if (const DialogTemplate* dlg = FindDialogTemplate(dialogId)) PopulateDialog(*dlg, this, dialogFont);
 #endif
+  if (const DialogTemplate* dlg = FindDialogTemplate(dialogId)) ApplyPageMnemonics(*dlg, this);
 }
 
 CPropertyPageEx::~CPropertyPageEx() = default;
