@@ -1,7 +1,9 @@
 // The wireless security page against a test print server on 127.0.0.1: what
 // it shows, what it refuses, what it writes, and how the save ends.
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <device/wep_keys.h>
@@ -154,6 +156,61 @@ TEST_F(SecurityPageTest, shouldPutTheWpaPassphraseOnTheAuthenticationRow) {
   EXPECT_EQ(Widget(1089)->font(), state.bodyFont);
   EXPECT_EQ(Widget(1039)->font(), state.bodyFont);
   EXPECT_EQ(Widget(1056)->font(), state.bodyFont);
+}
+
+TEST_F(SecurityPageTest, shouldHideTheSecretsUntilShowCharactersIsTickedOnEachVisit) {
+  state.deviceConfig.securityMode = 1;
+  state.deviceConfig.keyLength = kWepKeyLength64;
+  SetKey(state.deviceConfig, 0, "0123456789");
+  OpenPage();
+  auto* show = Page(kIndexSecurity)->findChild<QCheckBox*>(QStringLiteral("showCharacters"));
+  ASSERT_NE(show, nullptr);
+  const std::vector<int> secrets{1095, 1022, 1039, 1041, 1042, 1043, 1038, 1045, 1044, 1046};
+  const auto echoes = [&](QLineEdit::EchoMode mode) {
+    for (int id : secrets)
+      if (Edit(id)->echoMode() != mode) return false;
+    return true;
+  };
+  EXPECT_FALSE(show->isChecked());
+  EXPECT_TRUE(echoes(QLineEdit::Password));
+  EXPECT_EQ(Edit(1039)->text(), "0123456789");  // hidden, not changed
+
+  QTest::mouseClick(show, Qt::LeftButton, {}, QPoint(4, show->height() / 2));
+  EXPECT_TRUE(show->isChecked());
+  EXPECT_TRUE(echoes(QLineEdit::Normal));
+  // The fields' input rules stay: a key takes hex digits up to its length.
+  Edit(1041)->clear();
+  QTest::keyClicks(Edit(1041), "12g4567890ABC");
+  EXPECT_EQ(Edit(1041)->text(), "124567890A");
+
+  // The next visit starts hidden again.
+  ASSERT_TRUE(sheet->SetActivePage(kIndexAddress));
+  ASSERT_TRUE(sheet->SetActivePage(kIndexSecurity));
+  EXPECT_FALSE(show->isChecked());
+  EXPECT_TRUE(echoes(QLineEdit::Password));
+}
+
+TEST_F(SecurityPageTest, shouldPutShowCharactersUnderTheLastSecretFieldOfEachChoice) {
+  OpenPage();
+  QWidget* page = Page(kIndexSecurity);
+  auto* show = page->findChild<QCheckBox*>(QStringLiteral("showCharacters"));
+  ASSERT_NE(show, nullptr);
+  struct Case {
+    int choice;
+    int below;  // 0: not shown
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 1043}, Case{2, 1046}, Case{3, 1095}}) {
+    Combo(1092)->setCurrentIndex(c.choice);
+    EXPECT_EQ(show->isVisibleTo(page), c.below != 0) << c.choice;
+    if (!c.below) continue;
+    EXPECT_EQ(show->x(), Widget(c.below)->x()) << c.choice;
+    EXPECT_GT(show->y(), Widget(c.below)->geometry().bottom()) << c.choice;
+    EXPECT_TRUE(page->rect().contains(show->geometry())) << c.choice;
+    for (const QWidget* other : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (other != show && other->isVisibleTo(page) && !qobject_cast<const QGroupBox*>(other))
+        EXPECT_FALSE(other->geometry().intersects(show->geometry()))
+            << c.choice << " overlaps " << other->objectName().toStdString();
+  }
 }
 
 TEST_F(SecurityPageTest, shouldShowAllZeroKeysEmptyAndOnlyTheStoredGroup) {

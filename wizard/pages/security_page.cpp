@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -169,7 +170,42 @@ bool SecurityPage::OnInitDialog() {
   QWidget* auth = Control(IDC_AUTH);
   if (wpaLabel && authLabel) wpaLabel->move(authLabel->pos());
   if (wpaEdit && security && auth) wpaEdit->move(security->x(), auth->y());
+  AddShowCharacters();
   return true;
+}
+
+void SecurityPage::AddShowCharacters() {
+  showCharacters_ = new QCheckBox(tr("Show characters"), this);
+  showCharacters_->setObjectName(QStringLiteral("showCharacters"));
+  showCharacters_->setFont(State().bodyFont);
+  showCharacters_->resize(showCharacters_->sizeHint());
+  showCharacters_->hide();
+  connect(showCharacters_, &QCheckBox::toggled, this, &SecurityPage::ShowCharacters);
+  ShowCharacters(false);
+}
+
+void SecurityPage::ShowCharacters(bool shown) {
+  const QLineEdit::EchoMode echo = shown ? QLineEdit::Normal : QLineEdit::Password;
+  for (int id : {IDC_WPA_PASSPHRASE, IDC_WEP_PASSPHRASE})
+    if (auto* edit = ControlAs<QLineEdit>(id)) edit->setEchoMode(echo);
+  for (KeyGroup group : {kKeys64, kKeys128})
+    for (int key = 0; key < 4; ++key)
+      if (QLineEdit* field = KeyField(group, key)) field->setEchoMode(echo);
+}
+
+void SecurityPage::PlaceShowCharacters(int choice) {
+  secretsShown_ = choice != kChoiceNone;
+  if (!showCharacters_) return;
+  // Under the last secret field, lined up with the fields.
+  const int below = choice == kChoiceWpaPsk   ? IDC_WPA_PASSPHRASE
+                    : choice == kChoiceWep64  ? kKeyFields[kKeys64][3]
+                    : choice == kChoiceWep128 ? kKeyFields[kKeys128][3]
+                                              : 0;
+  if (const QWidget* field = below ? Control(below) : nullptr) {
+    const int gap = field->height() / 4;
+    showCharacters_->move(field->x(), field->geometry().bottom() + 1 + gap);
+  }
+  showCharacters_->setVisible(secretsShown_);
 }
 
 void SecurityPage::ShowSecurityControls(int choice) {
@@ -180,6 +216,7 @@ void SecurityPage::ShowSecurityControls(int choice) {
   ShowControls({1039, 1041, 1042, 1043}, choice == kChoiceWep64);
   ShowControls({1038, 1045, 1044, 1046}, choice == kChoiceWep128);
   ShowControls({IDC_WPA_LABEL, IDC_WPA_PASSPHRASE}, choice == kChoiceWpaPsk);
+  PlaceShowCharacters(choice);
 }
 
 int SecurityPage::SecurityChoice(const DeviceConfig& config) {
@@ -210,6 +247,8 @@ void SecurityPage::LoadKeyFields(KeyGroup group) {
 
 void SecurityPage::ShowSavingArea(bool show) {
   ShowControls({IDC_SAVING_NOTE, IDC_SAVING_LABEL, IDC_PROGRESS, IDC_SAVING_GROUP}, show);
+  // The saving area takes the room under the keys while it is shown.
+  if (showCharacters_) showCharacters_->setVisible(secretsShown_ && !show);
 }
 
 bool SecurityPage::OnSetActive() {
@@ -235,6 +274,8 @@ bool SecurityPage::OnSetActive() {
   ShowSecurityControls(choice);
   State().wirelessSaved = false;
   ShowSavingArea(false);
+  // Every visit starts with the secrets hidden.
+  if (showCharacters_) showCharacters_->setChecked(false);
   return true;
 }
 
@@ -321,6 +362,7 @@ void SecurityPage::EnableSecurityInputs(bool enable) {
   for (int id : {IDC_GENERATE, IDC_WPA_PASSPHRASE, IDC_WEP_PASSPHRASE, IDC_SSID, IDC_SECURITY,
                  IDC_AUTH})
     if (QWidget* w = Control(id)) w->setEnabled(enable);
+  if (showCharacters_) showCharacters_->setEnabled(enable);
 }
 
 int SecurityPage::OnWizardNext() {

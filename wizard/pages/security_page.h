@@ -7,6 +7,7 @@
 #include "wizard/property_page.h"
 #include "wizard/worker_runner.h"
 
+class QCheckBox;
 class QLineEdit;
 class TypedByteLimit;
 
@@ -43,10 +44,17 @@ class SecurityPage : public CPropertyPageEx {
   void EnableSecurityInputs(bool enable);
   void ShowSavingArea(bool show);
   void OnSaveEnded(int exitCode);
+  // "Show characters": the passphrases and keys in clear while it is ticked,
+  // hidden otherwise; it sits under the last secret field of the choice.
+  void AddShowCharacters();
+  void ShowCharacters(bool shown);
+  void PlaceShowCharacters(int choice);
 
   WorkerRunner* runner_;
   TypedByteLimit* ssidLimit_ = nullptr;
   TypedByteLimit* wpaLimit_ = nullptr;
+  QCheckBox* showCharacters_ = nullptr;
+  bool secretsShown_ = false;  // the current choice has secret fields
   // What the print server gave for each field, as bytes.
   std::string ssidBytes_;
   std::string wpaBytes_;
