@@ -63,6 +63,10 @@ void FakeHostNetwork::SetBlockingDelay(std::chrono::milliseconds delay) {
   std::lock_guard lock(mutex_);
   delay_ = delay;
 }
+void FakeHostNetwork::SetRefreshDelay(std::chrono::milliseconds delay) {
+  std::lock_guard lock(mutex_);
+  refreshDelay_ = delay;
+}
 
 std::vector<std::string> FakeHostNetwork::Calls() const {
   std::lock_guard lock(mutex_);
@@ -95,6 +99,10 @@ bool FakeHostNetwork::Pause(std::stop_token stop) {
     std::lock_guard lock(mutex_);
     delay = delay_;
   }
+  return Wait(delay, stop);
+}
+
+bool FakeHostNetwork::Wait(std::chrono::milliseconds delay, std::stop_token stop) {
   if (delay.count() > 0) {
     std::mutex waiting;
     std::unique_lock lock(waiting);
@@ -104,10 +112,17 @@ bool FakeHostNetwork::Pause(std::stop_token stop) {
   return !stop.stop_requested();
 }
 
-bool FakeHostNetwork::RefreshAdapterList(AdapterList& adapterList, std::string& errorText) {
+bool FakeHostNetwork::RefreshAdapterList(AdapterList& adapterList, std::string& errorText,
+                                         std::stop_token stop) {
   Record("RefreshAdapterList");
-  std::lock_guard lock(mutex_);
   adapterList.clear();
+  std::chrono::milliseconds delay;
+  {
+    std::lock_guard lock(mutex_);
+    delay = refreshDelay_;
+  }
+  if (!Wait(delay, stop)) return false;
+  std::lock_guard lock(mutex_);
   if (refreshFailure_) {
     errorText = *refreshFailure_;
     return false;

@@ -16,15 +16,17 @@ bool AnyAdapterWithoutAddress(const AdapterList& adapters) {
                      [](const AdapterInfo& a) { return a.ipAddress == "0.0.0.0"; });
 }
 
-bool AllAdaptersUseDhcp(HostNetwork& host, AdapterList& adapterList, std::string& errorText) {
+bool AllAdaptersUseDhcp(HostNetwork& host, AdapterList& adapterList, std::string& errorText,
+                        std::stop_token stop) {
   errorText.clear();
-  host.RefreshAdapterList(adapterList, errorText);
+  host.RefreshAdapterList(adapterList, errorText, stop);
   return AllAdaptersUseDhcp(adapterList);
 }
 
-bool AnyAdapterWithoutAddress(HostNetwork& host, AdapterList& adapterList, std::string& errorText) {
+bool AnyAdapterWithoutAddress(HostNetwork& host, AdapterList& adapterList, std::string& errorText,
+                              std::stop_token stop) {
   errorText.clear();
-  host.RefreshAdapterList(adapterList, errorText);
+  host.RefreshAdapterList(adapterList, errorText, stop);
   return AnyAdapterWithoutAddress(adapterList);
 }
 

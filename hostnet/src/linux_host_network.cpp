@@ -85,28 +85,32 @@ LinuxHostNetwork::LinuxHostNetwork(LinuxHostNetworkOptions options)
       starter_(options_.processStarter ? options_.processStarter : &posixStarter_),
       files_(options_.files ? options_.files : &localFiles_) {}
 
-std::vector<LinuxHostNetwork::NmCardConnection> LinuxHostNetwork::NmCardConnections() {
+std::vector<LinuxHostNetwork::NmCardConnection> LinuxHostNetwork::NmCardConnections(
+    std::stop_token stop) {
   std::vector<NmCardConnection> held;
   const auto query = Scaled(kQueryLimit, options_.timingScale);
   // Per device: its type, state and the connection active on it. (Unlike the
   // list of active connections, this names each device once: a VPN does not
   // appear on the card it runs over.)
   const auto devices =
-      RunForOutput(*starter_, Nmcli({"-t", "-f", "DEVICE,TYPE,STATE,CON-UUID", "device", "status"}), query);
+      RunForOutput(*starter_, Nmcli({"-t", "-f", "DEVICE,TYPE,STATE,CON-UUID", "device", "status"}), query,
+                   stop);
   if (!devices) return held;
   for (const auto& line : Lines(*devices)) {
     const auto f = SplitTerseLine(line);
     if (f.size() < 4 || f[0].empty() || !IsCardType(f[1]) || !HeldByNetworkManager(f[2])) continue;
     if (f[3].empty() || f[3] == "--") continue;
     NmCardConnection connection{f[0], f[3], {}};
-    const auto method = RunForOutput(*starter_, Nmcli({"-g", "ipv4.method", "connection", "show", "uuid", f[3]}), query);
+    const auto method = RunForOutput(
+        *starter_, Nmcli({"-g", "ipv4.method", "connection", "show", "uuid", f[3]}), query, stop);
     if (method) connection.method = Trim(*method);
     held.push_back(std::move(connection));
   }
   return held;
 }
 
-bool LinuxHostNetwork::RefreshAdapterList(AdapterList& adapterList, std::string& errorText) {
+bool LinuxHostNetwork::RefreshAdapterList(AdapterList& adapterList, std::string& errorText,
+                                          std::stop_token stop) {
   adapterList.clear();
   std::vector<InterfaceAddress> interfaces;
   const bool read = options_.readInterfaces ? options_.readInterfaces(interfaces, errorText)
@@ -117,7 +121,12 @@ bool LinuxHostNetwork::RefreshAdapterList(AdapterList& adapterList, std::string&
   }
   // Exactly the adapters SwitchConnectionsToDhcp would switch are fixed.
   std::map<std::string, std::string> methods;
-  for (const auto& connection : NmCardConnections()) methods.emplace(connection.device, connection.method);
+  for (const auto& connection : NmCardConnections(stop)) methods.emplace(connection.device, connection.method);
+  // Cut short, the methods may be missing: no list at all rather than a wrong one.
+  if (stop.stop_requested()) {
+    errorText.clear();
+    return false;
+  }
   for (const auto& itf : interfaces) {
     const auto it = methods.find(itf.name);
     const bool fixed = it != methods.end() && it->second == kMethodFixed;

@@ -20,6 +20,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kPollInterval{5};
+// How often RunForOutput looks whether it was asked to stop.
+constexpr std::chrono::milliseconds kStopLook{20};
 
 class PosixChild final : public ChildProcess {
  public:
@@ -244,11 +246,17 @@ ChainsOutcome RunProcessChains(ProcessStarter& starter, const std::vector<Proces
 }
 
 std::optional<std::string> RunForOutput(ProcessStarter& starter, ProcessLaunch launch,
-                                        std::chrono::milliseconds limit) {
+                                        std::chrono::milliseconds limit, std::stop_token stop) {
   launch.captureOutput = true;
+  if (stop.stop_requested()) return std::nullopt;
   auto child = starter.Start(launch);
   if (!child) return std::nullopt;
-  const auto status = child->WaitUntil(Clock::now() + limit);
+  const auto deadline = Clock::now() + limit;
+  std::optional<int> status;
+  // Looks at the stop between short waits, as RunProcessChains does.
+  while (!(status = child->WaitUntil(std::min(deadline, Clock::now() + kStopLook))) &&
+         Clock::now() < deadline && !stop.stop_requested()) {
+  }
   if (!status) {
     child->Kill();
     return std::nullopt;

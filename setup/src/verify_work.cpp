@@ -7,9 +7,10 @@
 
 namespace {
 
-void RefreshAdapters(SetupState& state, hostnet::HostNetwork& host, const VerifyNotices& notices) {
+void RefreshAdapters(SetupState& state, hostnet::HostNetwork& host, const VerifyNotices& notices,
+                     std::stop_token stop) {
   std::string errorText;
-  if (!host.RefreshAdapterList(state.adapterList, errorText) && !errorText.empty() &&
+  if (!host.RefreshAdapterList(state.adapterList, errorText, stop) && !errorText.empty() &&
       notices.adapterError) {
     notices.adapterError(errorText);
   }
@@ -21,8 +22,9 @@ void Refused(const VerifyNotices& notices, VerifyCheck check) {
 
 }  // namespace
 
-bool SameNetworkAsPC(SetupState& state, hostnet::HostNetwork& host, const VerifyNotices& notices) {
-  RefreshAdapters(state, host, notices);
+bool SameNetworkAsPC(SetupState& state, hostnet::HostNetwork& host, const VerifyNotices& notices,
+                     std::stop_token stop) {
+  RefreshAdapters(state, host, notices, stop);
   const auto address = AddressValue(state.deviceConfig.ipAddress);
   const auto mask = AddressValue(state.deviceConfig.subnetMask);
   if (!address || !mask) return false;
@@ -52,9 +54,12 @@ bool AddressFree(const SetupState& state, hostnet::HostNetwork& host,
 
 int VerifyAddress(SetupState& state, hostnet::HostNetwork& host, const VerifyNotices& notices,
                   std::stop_token stop) {
-  if (!SameNetworkAsPC(state, host, notices)) {
+  if (!SameNetworkAsPC(state, host, notices, stop)) {
+    // A read cut short by the stop proves nothing about the address.
+    if (stop.stop_requested()) return COMMAND_FAILED;
     Refused(notices, VerifyCheck::SameNetwork);
-    RefreshAdapters(state, host, notices);
+    RefreshAdapters(state, host, notices, stop);
+    if (stop.stop_requested()) return COMMAND_FAILED;
     return hostnet::AllAdaptersUseDhcp(state.adapterList) ? kVerifyAddressUnusable
                                                           : kVerifyOutsidePcNetworks;
   }

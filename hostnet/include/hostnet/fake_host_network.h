@@ -40,6 +40,10 @@ class FakeHostNetwork final : public HostNetwork {
   void SetPingResult(const std::string& address, PingResult result);
   // SwitchConnectionsToDhcp and RenewAllLeases take this long (progress bars in GUI tests).
   void SetBlockingDelay(std::chrono::milliseconds delay);
+  // RefreshAdapterList takes this long (a slow nmcli), each call with the
+  // delay set when it began; a stop request ends it early with false, an
+  // empty list and no text, as the real one does.
+  void SetRefreshDelay(std::chrono::milliseconds delay);
   // ActiveFirewall answers `kind`; LetRepliesIn opens it when `opens`
   // (else fails with `errorText`) and then calls `onOpen` (on the caller's
   // thread: a test lets its print servers be heard). FirewallOpen tells
@@ -58,7 +62,8 @@ class FakeHostNetwork final : public HostNetwork {
   void ClearCalls();
 
   // --- HostNetwork ---
-  bool RefreshAdapterList(AdapterList& adapterList, std::string& errorText) override;
+  bool RefreshAdapterList(AdapterList& adapterList, std::string& errorText,
+                          std::stop_token stop = {}) override;
   int GetOsVersionCode() override;
   bool IsXpSp2() override;
   bool ListNetworkCardServices(std::vector<std::string>& out) override;
@@ -76,6 +81,7 @@ class FakeHostNetwork final : public HostNetwork {
   void Record(std::string call);
   // The blocking delay, cut short by `stop`; false when it was.
   bool Pause(std::stop_token stop = {});
+  static bool Wait(std::chrono::milliseconds delay, std::stop_token stop);
 
   mutable std::mutex mutex_;
   AdapterList adapters_;
@@ -93,6 +99,7 @@ class FakeHostNetwork final : public HostNetwork {
   std::optional<AdapterList> adaptersAfterRenew_;
   std::map<std::string, PingResult> pingResults_;
   std::chrono::milliseconds delay_{0};
+  std::chrono::milliseconds refreshDelay_{0};
   std::vector<std::string> calls_;
   FirewallKind firewall_ = FirewallKind::None;
   bool firewallOpens_ = true;

@@ -21,8 +21,11 @@ class HostNetwork {
 
   // Replaces `adapterList` with the PC's adapters. On failure the list is left
   // empty, `errorText` holds the system's text for the failure (the caller
-  // shows it with the information icon) and the result is false.
-  virtual bool RefreshAdapterList(AdapterList& adapterList, std::string& errorText) = 0;
+  // shows it with the information icon) and the result is false. May run
+  // system tools (nmcli): a stop request ends it early (what still runs is
+  // killed) with false, an empty list and no text, as nothing failed.
+  virtual bool RefreshAdapterList(AdapterList& adapterList, std::string& errorText,
+                                  std::stop_token stop = {}) = 0;
 
   // 0 unknown, 1 Windows 95, 2 Windows 98/ME, 3 NT 3.51, 4 NT 4.0,
   // 5 Windows 2000, 6 XP, 7 Server 2003, 8 later NT. Always 0 on Linux, so
@@ -90,8 +93,11 @@ class HostNetwork {
 // The detection page's two questions as it asks them: RefreshAdapterList
 // into `adapterList`, then the test on the fresh list. When the refresh
 // fails, `errorText` says why (the caller shows it) and the empty list
-// answers: all on DHCP, none without an address.
-bool AllAdaptersUseDhcp(HostNetwork& host, AdapterList& adapterList, std::string& errorText);
-bool AnyAdapterWithoutAddress(HostNetwork& host, AdapterList& adapterList, std::string& errorText);
+// answers: all on DHCP, none without an address. `stop` is handed to the
+// refresh.
+bool AllAdaptersUseDhcp(HostNetwork& host, AdapterList& adapterList, std::string& errorText,
+                        std::stop_token stop = {});
+bool AnyAdapterWithoutAddress(HostNetwork& host, AdapterList& adapterList, std::string& errorText,
+                              std::stop_token stop = {});
 
 }  // namespace hostnet

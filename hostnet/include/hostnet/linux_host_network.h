@@ -54,7 +54,10 @@ class LinuxHostNetwork final : public HostNetwork {
   // switches. Every other adapter (NetworkManager not running, the adapter
   // not managed or configured by something else, a bridge, a tunnel) counts
   // as DHCP: nothing here can switch it, so the user is not asked.
-  bool RefreshAdapterList(AdapterList& adapterList, std::string& errorText) override;
+  // nmcli is asked for the methods; a stop request kills it and ends the
+  // refresh with false and no text.
+  bool RefreshAdapterList(AdapterList& adapterList, std::string& errorText,
+                          std::stop_token stop = {}) override;
   int GetOsVersionCode() override { return 0; }
   bool IsXpSp2() override { return false; }
   // Ethernet and Wi-Fi devices that NetworkManager manages. False without it.
@@ -116,8 +119,9 @@ class LinuxHostNetwork final : public HostNetwork {
   bool NetworkManagerRunning();
   std::string DhclientPath();
   // The Ethernet and Wi-Fi cards NetworkManager holds a connection on, in
-  // its order; empty without NetworkManager.
-  std::vector<NmCardConnection> NmCardConnections();
+  // its order; empty without NetworkManager. Ends early, with what it has so
+  // far, on a stop request.
+  std::vector<NmCardConnection> NmCardConnections(std::stop_token stop = {});
   // One chain per interface RenewAllLeases answers for with `tool`, in
   // order; an empty one where the interface is left alone.
   std::vector<ProcessChain> InterfaceChains(LeaseTool tool);

@@ -86,10 +86,11 @@ struct ChainsOutcome {
 ChainsOutcome RunProcessChains(ProcessStarter& starter, const std::vector<ProcessChain>& chains,
                                std::chrono::milliseconds limit, std::stop_token stop = {});
 
-// Runs one program with captured output, killed at `limit`. The output when
-// it ended with status 0, nullopt otherwise.
+// Runs one program with captured output, killed at `limit` or at once on a
+// stop request. The output when it ended with status 0, nullopt otherwise.
 std::optional<std::string> RunForOutput(ProcessStarter& starter, ProcessLaunch launch,
-                                        std::chrono::milliseconds limit);
+                                        std::chrono::milliseconds limit,
+                                        std::stop_token stop = {});
 
 // Quotes one argument for a Windows command line so that the C runtime's
 // parser gives it back unchanged: in double quotes, with quotes and the

@@ -41,8 +41,9 @@ struct VerifyNotices {
 // Reads the PC's adapters into `state.adapterList` and tells whether the
 // network of `ipAddress`/`subnetMask` is the network of one adapter's first
 // address and mask. An empty list, or an address or mask that is no address
-// text, fails.
-bool SameNetworkAsPC(SetupState& state, hostnet::HostNetwork& host, const VerifyNotices& notices);
+// text, fails. `stop` ends the adapter read early (the list is then empty).
+bool SameNetworkAsPC(SetupState& state, hostnet::HostNetwork& host, const VerifyNotices& notices,
+                     std::stop_token stop = {});
 
 // True when no other host uses `ipAddress`: it is the print server's own
 // current address (`selectedAddress`, compared as text, no ping), or a ping
@@ -55,7 +56,7 @@ bool AddressFree(const SetupState& state, hostnet::HostNetwork& host,
 // of them take their address from DHCP, none included, else
 // kVerifyOutsidePcNetworks), then AddressFree (failed:
 // kVerifyAddressUnusable). 0 when both pass; -1 when `stop` was requested
-// between them.
+// (the adapter reads take it and end early).
 int VerifyAddress(SetupState& state, hostnet::HostNetwork& host, const VerifyNotices& notices,
                   std::stop_token stop);
 
