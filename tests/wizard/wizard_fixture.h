@@ -104,12 +104,14 @@ class WizardFixture : public ::testing::Test {
     }
   }
   // Servers added and found, the first one selected: a page in the middle of
-  // a path can talk to it.
+  // a path can talk to it. What a test puts into deviceConfig stands for the
+  // settings the pages before read from it.
   void Connected(int count = 1) {
     AddServers(count);
     Discover();
     state.selectedDeviceId = state.foundIds.at(0);
     state.selectedAddress = state.foundAddresses.at(0);
+    state.settingsReadFrom = state.selectedDeviceId;
   }
 
   // Builds the sheet and shows it on its first page.

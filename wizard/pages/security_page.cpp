@@ -20,10 +20,11 @@
 #include <resources/template_radio_button.h>
 
 #include "wizard/device_text.h"
+#include "wizard/printer_queries.h"
 #include "wizard/property_sheet.h"
 #include "setup/save_work.h"
 #include "setup/security_input.h"
-#include "wizard/wizard_sheet_builder.h"
+#include "wizard/page_index.h"
 
 // EM_LIMITTEXT for a field the page also fills with text from the print
 // server. QLineEdit::setMaxLength would cut such a text, and the print server
@@ -367,6 +368,13 @@ void SecurityPage::EnableSecurityInputs(bool enable) {
 
 int SecurityPage::OnWizardNext() {
   if (runner_->Running()) return PAGE_STAY;
+  // What the page does not show goes back as the print server holds it, so
+  // its settings must have been read (the survey's read may have failed):
+  // read them now, before the fields are taken; failed, nothing is written.
+  if (!SelectedSettingsRead(State()) &&
+      !RunPrinterQueries([](WizardState& state, PrinterQuery&) { return ReadSelectedSettings(state); },
+                         true))
+    return PAGE_STAY;
   DeviceConfig& config = State().deviceConfig;
   if (auto* ssid = ControlAs<QLineEdit>(IDC_SSID)) config.ssid = DeviceBytesFor(ssid->text(), ssidBytes_);
 

@@ -170,6 +170,8 @@ void WirelessNetworkPage::OnSurveyEnded(int exitCode, std::vector<SurveyEntry> e
     ShowMessage(PageMessage(LoadResourceString(IDS_NO_ANSWER), MessageIcon::Exclamation));
     return;  // the list stays empty
   }
+  // The survey's read replaced the settings: they may be written back.
+  State().settingsReadFrom = State().selectedDeviceId;
   entries_ = std::move(entries);
   FillNetworkList();
 }

@@ -30,5 +30,21 @@ int QueryPrinters(WizardState& state, PrinterQuery& query, PrinterQueryForm form
 int QueryPrintersAndSettings(WizardState& state, PrinterQuery& query) {
   if (const int code = QueryPrinters(state, query, PrinterQueryForm::kPlain); code != 0) return code;
   if (const int code = StartSiteSurvey(state.selectedDeviceId, 0); code != 0) return code;
-  return ReadDeviceConfig(state.selectedDeviceId, state.deviceConfig);
+  return ReadSelectedSettings(state);
+}
+
+int ReadSelectedSettings(WizardState& state) {
+  const std::string deviceId = state.selectedDeviceId;
+  DeviceConfig read;
+  const int code = ReadDeviceConfig(deviceId, read);
+  if (code == 0) {
+    state.deviceConfig = std::move(read);
+    state.settingsReadFrom = deviceId;
+  }
+  ResetDeviceConfig(read);  // the keys, which were copied rather than moved
+  return code;
+}
+
+bool SelectedSettingsRead(const WizardState& state) {
+  return !state.selectedDeviceId.empty() && state.settingsReadFrom == state.selectedDeviceId;
 }

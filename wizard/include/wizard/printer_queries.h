@@ -20,6 +20,15 @@ enum class PrinterQueryForm {
 int QueryPrinters(WizardState& state, PrinterQuery& query, PrinterQueryForm form);
 
 // The add-a-printer page: QueryPrinters in the plain form, then a site survey
-// start (no wait) and the settings read into `deviceConfig`. 0 or the code of
-// the first failure.
+// start (no wait) and ReadSelectedSettings. 0 or the code of the first failure.
 int QueryPrintersAndSettings(WizardState& state, PrinterQuery& query);
+
+// Reads the selected print server's settings aside and, when the read
+// succeeded, takes them as `deviceConfig` and notes them as read
+// (`settingsReadFrom`). A failed read leaves `deviceConfig` as it was, not
+// the defaults a read starts from. 0 or the read's code.
+int ReadSelectedSettings(WizardState& state);
+
+// Whether `deviceConfig` holds the selected print server's settings as read
+// in this run, so that they may be written back to it.
+bool SelectedSettingsRead(const WizardState& state);

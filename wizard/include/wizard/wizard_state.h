@@ -34,6 +34,11 @@ struct WizardState : SetupState {
   std::array<std::string, 2> printerModel;   // printer ports 1 and 2
   std::array<std::string, 2> printerStatus;  // printer ports 1 and 2
   std::string startDirectory;   // working directory when the wizard started
+  // The print server whose settings `deviceConfig` holds as read from it in
+  // this run (a settings read that succeeded); empty while none was read.
+  // Settings that do not come from the selected print server are never
+  // written to it: they would be the program's defaults.
+  std::string settingsReadFrom;
   // Result of the last print server search; the four lists have one order.
   std::vector<std::string> foundIds;
   std::vector<std::string> foundNames;
