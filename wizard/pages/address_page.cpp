@@ -128,9 +128,11 @@ void AddressPage::OnRetry() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   // The window keeps painting while the print server is asked, but the user
   // must not leave the page: the verification page would read the settings
-  // that Retry is about to replace.
+  // that Retry is about to replace. Nor can the fields be typed into: what
+  // Retry gets would overwrite what was typed meanwhile.
   const int buttons = Sheet() ? Sheet()->WizardButtons() : (PSWIZB_BACK | PSWIZB_NEXT);
   SetWizardButtons(0);
+  EnableFields(false);
   auto closing = [this] { return Sheet() && Sheet()->Closing(); };
 
   // The adapters first: reading them may start system tools, and a failure
@@ -139,8 +141,8 @@ void AddressPage::OnRetry() {
   if (host) {
     hostnet::AdapterList adapters;
     std::string errorText;
-    RunOffWindowThread(Sheet(), [host, &adapters, &errorText](std::stop_token) {
-      host->RefreshAdapterList(adapters, errorText);
+    RunOffWindowThread(Sheet(), [host, &adapters, &errorText](std::stop_token stop) {
+      host->RefreshAdapterList(adapters, errorText, stop);
       return 0;
     });
     if (closing()) {
@@ -164,10 +166,12 @@ void AddressPage::OnRetry() {
   }
   QApplication::restoreOverrideCursor();
   retry->setEnabled(true);
+  EnableFields(true);
   SetWizardButtons(buttons);
   // A failed command is not reported: Retry is simply there to press again.
   if (outcome != kRetryGotAddress && outcome != kRetryNoAddress) return;
   State().deviceConfig = std::move(read);
+  State().settingsReadFrom = deviceId;
   if (outcome == kRetryNoAddress) {
     ShowMessage(PageMessage(LoadResourceString(IDS_STILL_NO_ADDRESS), MessageIcon::Exclamation));
     return;
@@ -177,6 +181,11 @@ void AddressPage::OnRetry() {
   maskText_ = State().deviceConfig.subnetMask;
   PutAddress(IDC_ADDRESS, addressText_);
   PutAddress(IDC_MASK, maskText_);
+}
+
+void AddressPage::EnableFields(bool enable) {
+  for (int id : {IDC_ADDRESS, IDC_MASK, IDC_NAME})
+    if (QWidget* control = Control(id)) control->setEnabled(enable);
 }
 
 int AddressPage::OnWizardNext() {

@@ -20,7 +20,9 @@ class AddressPage : public CPropertyPageEx {
  private:
   // Why the print server has no address, once the page is visible.
   void ShowAddressHint();
+  // Retry: the fields are locked while it runs, and the address it gets is shown.
   void OnRetry();
+  void EnableFields(bool enable);
   // Puts an address text into an address control as inet_addr reads it.
   void PutAddress(int controlId, const std::string& text);
   // Keeps typing within the name's limit without cutting a longer name that

@@ -4,6 +4,7 @@
 // firewall on this PC would drop the replies, it offers to let them in.
 #include "pages/detection_page.h"
 
+#include <QApplication>
 #include <QProgressBar>
 #include <hostnet/host_network.h>
 #include <resources/dialog_templates.h>
@@ -57,12 +58,19 @@ void DetectionPage::ShowAdapterError(const std::string& errorText) {
 bool DetectionPage::AskSwitchToDhcp() {
   hostnet::HostNetwork* host = Services().host;
   if (!host) return true;
-  // Reading the adapters may start system tools: the window keeps painting.
+  // Reading the adapters may start system tools: the window keeps painting,
+  // but the user cannot leave the page or press Next again meanwhile.
   std::string errorText;
   WizardState* state = &State();
-  const int allDhcp = RunOffWindowThread(Sheet(), [host, state, &errorText](std::stop_token) {
-    return hostnet::AllAdaptersUseDhcp(*host, state->adapterList, errorText) ? 1 : 0;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  SetWizardButtons(0);
+  readingAdapters_ = true;
+  const int allDhcp = RunOffWindowThread(Sheet(), [host, state, &errorText](std::stop_token stop) {
+    return hostnet::AllAdaptersUseDhcp(*host, state->adapterList, errorText, stop) ? 1 : 0;
   });
+  readingAdapters_ = false;
+  QApplication::restoreOverrideCursor();
+  if (Sheet() && Sheet()->Closing()) return true;
   if (!errorText.empty()) ShowAdapterError(errorText);
   if (allDhcp == 1 || (Sheet() && Sheet()->Closing())) return true;
 
@@ -84,9 +92,10 @@ bool DetectionPage::AskSwitchToDhcp() {
 }
 
 int DetectionPage::OnWizardNext() {
-  if (runner_->Running()) return PAGE_STAY;
+  if (runner_->Running() || readingAdapters_) return PAGE_STAY;
   if (!AskSwitchToDhcp() || (Sheet() && Sheet()->Closing())) return PAGE_STAY;
-  StartDetection(switchToDhcp_);
+  // The buttons stay off from the adapter read on, unless no search starts.
+  if (!StartDetection(switchToDhcp_)) SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   return PAGE_STAY;  // the timer moves the sheet on
 }
 

@@ -40,7 +40,8 @@ class DetectionPage : public CPropertyPageEx {
   static QString FirewallOpenedNote(const QString& firewallName, const QString& manualRemoval);
 
  private:
-  // The DHCP question; false when the wizard is closing for a restart.
+  // The DHCP question, after the adapters were read with the buttons off;
+  // false when the wizard is closing for a restart.
   bool AskSwitchToDhcp();
   // Starts the search worker; false when another worker runs.
   bool StartDetection(bool switchToDhcp);
@@ -52,6 +53,8 @@ class DetectionPage : public CPropertyPageEx {
   WorkerRunner* runner_;
   // The user agreed to leave a fixed address (any system but Windows 95/98/ME).
   bool switchToDhcp_ = false;
+  // Next is reading the PC's adapters before the DHCP question.
+  bool readingAdapters_ = false;
   // The firewall lets the print servers' replies in while this is held: from
   // the user's Yes until the wizard closes (the page goes with the sheet).
   std::unique_ptr<hostnet::FirewallPass> firewallPass_;

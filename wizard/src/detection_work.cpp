@@ -21,7 +21,10 @@ int DetectionWorker(WizardState& state, hostnet::HostNetwork& host, bool switchT
   if (stop.stop_requested()) return -1;
 
   std::string errorText;
-  const bool anyWithoutAddress = hostnet::AnyAdapterWithoutAddress(host, state.adapterList, errorText);
+  // nmcli may take seconds: the read ends early when the page goes away.
+  const bool anyWithoutAddress =
+      hostnet::AnyAdapterWithoutAddress(host, state.adapterList, errorText, stop);
+  if (stop.stop_requested()) return -1;
   if (!errorText.empty() && adapterError) adapterError(errorText);
   if (anyWithoutAddress) host.RenewAllLeases(stop);
   if (stop.stop_requested()) return -1;

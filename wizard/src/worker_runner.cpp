@@ -11,6 +11,9 @@
 
 namespace {
 std::atomic<int> g_running{0};
+// While a stopped worker is joined: how often its messages are cancelled
+// again. A worker's message looks for the cancel every 50 ms.
+constexpr std::chrono::milliseconds kCancelRepeat{10};
 }
 
 WorkerRunner::WorkerRunner(CPropertySheetEx2* sheet, QProgressBar* bar, QObject* parent)
@@ -87,7 +90,14 @@ void WorkerRunner::StopAndJoin() {
   timer_->stop();
   if (thread_.joinable()) {
     thread_.request_stop();
-    CancelWorkerMessages();  // a worker waiting for a message box must not wait for us
+    // A worker waiting for a message box must not wait for us, and nor must
+    // one that asks only now (its notice came after the stop): until it has
+    // ended, every message it waits for is cancelled again. The window
+    // thread shows none of them any more.
+    while (!done_) {
+      CancelWorkerMessages();
+      std::this_thread::sleep_for(kCancelRepeat);
+    }
     thread_.join();
     g_running = 0;
   } else if (running_) {

@@ -7,7 +7,9 @@
 // At most one worker runs in the whole program: Start refuses a second one.
 // A WorkerRunner that is destroyed while its worker runs (the page goes away
 // with the sheet) asks the worker to stop through its stop_token and waits
-// for it; workers check the token at least every half second.
+// for it; workers check the token at least every half second. A message the
+// worker asks for meanwhile is never shown and answers Ok, also one it asks
+// for only after the stop, so that the wait cannot hang.
 #pragma once
 
 #include <atomic>
