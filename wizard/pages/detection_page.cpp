@@ -14,7 +14,7 @@
 #include "wizard/detection_work.h"
 #include "wizard/off_window_work.h"
 #include "wizard/property_sheet.h"
-#include "wizard/wizard_sheet_builder.h"
+#include "wizard/page_index.h"
 
 namespace {
 constexpr int IDC_PICTURE = 1021;

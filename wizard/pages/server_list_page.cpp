@@ -13,7 +13,7 @@
 #include "wizard/detection_work.h"
 #include "wizard/device_text.h"
 #include "wizard/property_sheet.h"
-#include "wizard/wizard_sheet_builder.h"
+#include "wizard/page_index.h"
 
 namespace {
 constexpr int IDC_SERVERS = 1001;

@@ -19,7 +19,7 @@ class PictureCtrl : public StaticLink {
   // Loads IMAGE resource `resourceId` (the launcher has one, 162). False when
   // there is no such picture; the previous one stays.
   bool loadPictureResource(int resourceId);
-  bool hasPicture() const { return !picture_.isNull(); }
+  bool hasPicture() const { return picture_.hasPicture(); }
   // The picture as the last paint drew it.
   const QPixmap& paintedPicture() const { return picture_.drawn(); }
   void attachToControl(int controlId) override;

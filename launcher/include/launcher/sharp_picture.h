@@ -16,7 +16,7 @@ class SharpPicture {
   // False, and no picture, for an ID the launcher has no picture of.
   bool setId(int id);
   int id() const { return id_; }
-  bool isNull() const { return id_ == 0; }
+  bool hasPicture() const { return id_ != 0; }
 
   // The picture drawn to fill `size` logical pixels at `ratio`: a pixmap of
   // size * ratio device pixels (rounded) carrying the ratio. A null pixmap
