@@ -43,6 +43,7 @@
 #include "wizard/file_dialog_service.h"
 #include "wizard/message_service.h"
 #include "wizard/page_look.h"
+#include "wizard/page_mnemonics.h"
 #include "wizard/process_launcher.h"
 #include "wizard/property_page.h"
 #include "wizard/property_sheet.h"
@@ -251,15 +252,15 @@ const ControlTemplate* TemplateOf(const DialogTemplate& dialog, const QWidget* w
   return &dialog.controls[std::size_t(index)];
 }
 
-QString WithoutMnemonic(QString text) {
-  for (qsizetype i = 0; i < text.size(); ++i)
-    if (text[i] == QLatin1Char('&')) text.remove(i, 1);
-  return text;
-}
-
 QString WithoutTrailingBlanks(QString text) {
   while (text.endsWith(QLatin1Char(' '))) text.chop(1);
   return text;
+}
+
+// The text a static shows: a label that names an input shows its mnemonic
+// letter underlined, without the '&'.
+QString ShownLabelText(const QLabel* label) {
+  return label->buddy() ? WithoutMnemonic(label->text()) : label->text();
 }
 
 QString Size(const QSize& s) { return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()); }
@@ -272,13 +273,13 @@ int LabelTextFlags(const QLabel* label) {
 QRect LabelTextRect(const QLabel* label) {
   const QFontMetrics metrics(label->font());
   const QRect inside = label->contentsRect();
-  const QRect text = metrics.boundingRect(inside, LabelTextFlags(label), label->text());
+  const QRect text = metrics.boundingRect(inside, LabelTextFlags(label), ShownLabelText(label));
   return text.intersected(label->rect()).translated(label->pos());
 }
 
 void CheckLabelText(const QLabel* label, const ControlTemplate* t, const QRect& templatePixels,
                     QStringList& out) {
-  const QString text = WithoutTrailingBlanks(label->text());
+  const QString text = WithoutTrailingBlanks(ShownLabelText(label));
   if (text.isEmpty() || label->textFormat() == Qt::RichText) return;
   const QFontMetrics metrics(label->font());
   const QRect inside = label->contentsRect();

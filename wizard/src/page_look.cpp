@@ -1,5 +1,7 @@
 #include "wizard/page_look.h"
 
+#include "wizard/page_mnemonics.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -91,7 +93,8 @@ constexpr int kNarrowestTitle = 80;
 void FitTitle(QWidget* page, QWidget* title) {
   auto* label = qobject_cast<QLabel*>(title);
   if (!label) return;
-  const QString text = label->text();
+  // A title that names the list under it shows its mnemonic without the '&'.
+  const QString text = label->buddy() ? WithoutMnemonic(label->text()) : label->text();
   auto needs = [&text](const QFont& font) {
     return QFontMetrics(font).horizontalAdvance(text) + 4;
   };

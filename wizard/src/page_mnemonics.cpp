@@ -188,3 +188,10 @@ void ApplyPageMnemonics(const DialogTemplate& dialog, QWidget* page) {
       page->setAccessibleName(t.text);
   }
 }
+
+QString WithoutMnemonic(QString text) {
+  // Removing a marker moves the character after it to i, which is then kept.
+  for (qsizetype i = 0; i < text.size(); ++i)
+    if (text[i] == QLatin1Char('&')) text.remove(i, 1);
+  return text;
+}

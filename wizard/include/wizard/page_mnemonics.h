@@ -16,8 +16,14 @@
 // (Qt leaves the '&' out of those of buttons and of labels with a buddy).
 #pragma once
 
+#include <QString>
+
 class QWidget;
 struct DialogTemplate;
+
+// A text as a control with mnemonics shows it: each marking '&' left out,
+// "&&" as one '&'.
+QString WithoutMnemonic(QString text);
 
 // Gives the controls of `page`, built from `dialog`, their mnemonics.
 void ApplyPageMnemonics(const DialogTemplate& dialog, QWidget* page);
