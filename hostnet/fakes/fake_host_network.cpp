@@ -63,6 +63,11 @@ void FakeHostNetwork::SetBlockingDelay(std::chrono::milliseconds delay) {
   std::lock_guard lock(mutex_);
   delay_ = delay;
 }
+void FakeHostNetwork::SetPingDelay(std::chrono::milliseconds delay) {
+  std::lock_guard lock(mutex_);
+  pingDelay_ = delay;
+}
+
 void FakeHostNetwork::SetRefreshDelay(std::chrono::milliseconds delay) {
   std::lock_guard lock(mutex_);
   refreshDelay_ = delay;
@@ -185,8 +190,14 @@ bool FakeHostNetwork::RenewAllLeases(std::stop_token stop) {
   return ok;
 }
 
-PingResult FakeHostNetwork::PingAddress(const std::string& address) {
+PingResult FakeHostNetwork::PingAddress(const std::string& address, std::stop_token stop) {
   Record("PingAddress " + address);
+  std::chrono::milliseconds delay;
+  {
+    std::lock_guard lock(mutex_);
+    delay = pingDelay_;
+  }
+  if (!Wait(delay, stop)) return PingResult::NoReply;
   std::lock_guard lock(mutex_);
   const auto it = pingResults_.find(address);
   return it == pingResults_.end() ? PingResult::NoReply : it->second;

@@ -141,10 +141,13 @@ PingResult PingAddress(const std::string& address, const PingOptions& options) {
       sent.push_back(sequence);
     }
     for (;;) {
+      if (options.stop.stop_requested()) return PingResult::NoReply;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) break;
+      // Waits in short slices, so that a stop is seen within one.
+      constexpr long kStopSlice = 50;
       pollfd pfd{socket.fd(), POLLIN, 0};
-      const int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
+      const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<long>(left.count(), kStopSlice)));
       if (ready <= 0) continue;  // time-out (loop ends) or EINTR
       std::uint8_t buffer[1500];
       sockaddr_in from{};

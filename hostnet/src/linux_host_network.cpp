@@ -273,8 +273,10 @@ bool LinuxHostNetwork::RenewAllLeases(std::stop_token stop) {
   return allRenewed && chains.size() == perInterface.size();
 }
 
-PingResult LinuxHostNetwork::PingAddress(const std::string& address) {
-  return hostnet::PingAddress(address);
+PingResult LinuxHostNetwork::PingAddress(const std::string& address, std::stop_token stop) {
+  PingOptions options;
+  options.stop = std::move(stop);
+  return hostnet::PingAddress(address, options);
 }
 
 }  // namespace hostnet

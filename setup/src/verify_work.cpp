@@ -38,9 +38,9 @@ bool SameNetworkAsPC(SetupState& state, hostnet::HostNetwork& host, const Verify
 }
 
 bool AddressFree(const SetupState& state, hostnet::HostNetwork& host,
-                 const VerifyNotices& notices) {
+                 const VerifyNotices& notices, std::stop_token stop) {
   if (state.deviceConfig.ipAddress == state.selectedAddress) return true;
-  switch (host.PingAddress(state.deviceConfig.ipAddress)) {
+  switch (host.PingAddress(state.deviceConfig.ipAddress, stop)) {
     case hostnet::PingResult::Reply:
       return false;
     case hostnet::PingResult::CannotOpen:
@@ -64,7 +64,9 @@ int VerifyAddress(SetupState& state, hostnet::HostNetwork& host, const VerifyNot
                                                           : kVerifyOutsidePcNetworks;
   }
   if (stop.stop_requested()) return COMMAND_FAILED;
-  if (!AddressFree(state, host, notices)) {
+  if (!AddressFree(state, host, notices, stop)) {
+    // A ping cut short by the stop proves nothing about the address.
+    if (stop.stop_requested()) return COMMAND_FAILED;
     Refused(notices, VerifyCheck::AddressFree);
     return kVerifyAddressUnusable;
   }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <stop_token>
+#include <thread>
 
 #include "hostnet/icmp_echo.h"
 #include "hostnet/linux_host_network.h"
@@ -54,6 +56,26 @@ TEST_F(PingNetnsTest, shouldGiveUpAfterThreeSilentAttempts) {
   const auto took = std::chrono::steady_clock::now() - begin;
   EXPECT_GE(took, 1400ms) << "three attempts of 500 ms";
   EXPECT_LT(took, 3000ms);
+}
+
+TEST_F(PingNetnsTest, shouldEndSoonAfterAStopRequest) {
+  std::stop_source stopper;
+  PingOptions options;
+  options.stop = stopper.get_token();
+  PingResult result = PingResult::Reply;
+  std::chrono::steady_clock::duration took{};
+  std::thread stopLater([&] {
+    std::this_thread::sleep_for(100ms);
+    stopper.request_stop();
+  });
+  ASSERT_TRUE(NamespacePair::RunInside(pair.a(), [&] {
+    const auto begin = std::chrono::steady_clock::now();
+    result = PingAddress("10.99.0.77", options);  // nobody there: 1.5 s without the stop
+    took = std::chrono::steady_clock::now() - begin;
+  }));
+  stopLater.join();
+  EXPECT_EQ(result, PingResult::NoReply);
+  EXPECT_LT(took, 1000ms);
 }
 
 TEST_F(PingNetnsTest, shouldNotTakeAnIcmpErrorForAReply) {

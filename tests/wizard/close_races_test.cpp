@@ -242,6 +242,24 @@ TEST_F(CloseRaces, aCloseDoesNotWaitForASlowAdapterRead) {
   }
 }
 
+TEST_F(CloseRaces, aCloseDuringTheVerificationPingEndsWithinASecond) {
+  Connected();
+  state.deviceConfig.ipAddress = "192.168.1.77";
+  state.wirelessSaved = true;
+  host.SetAdapters({Adapter("eth0", false, "192.168.1.5")});
+  host.SetPingDelay(10s);  // nobody answers, three times half a second and more
+  host.ClearCalls();
+  OpenAt(kIndexVerify);
+  ASSERT_TRUE(WaitUntil([&] { return host.CallCount("PingAddress 192.168.1.77") == 1; }));
+  QElapsedTimer sinceClose;
+  sinceClose.start();
+  sheet->close();
+  CloseAndTime();
+  EXPECT_LT(sinceClose.elapsed(), 1000);
+  EXPECT_EQ(sim.requestCount(kId, "9204"), 0) << "nothing written after the stop";
+  EXPECT_EQ(scripted.recorded.Count(), 0) << "no message about an address nobody checked";
+}
+
 TEST_F(CloseRaces, aCloseDuringRetryDoesNotWaitForTheAdapterRead) {
   AtAddressWithRetry();
   host.SetRefreshDelay(10s);

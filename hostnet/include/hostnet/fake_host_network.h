@@ -44,6 +44,8 @@ class FakeHostNetwork final : public HostNetwork {
   // delay set when it began; a stop request ends it early with false, an
   // empty list and no text, as the real one does.
   void SetRefreshDelay(std::chrono::milliseconds delay);
+  // PingAddress takes this long (no answer comes), or until a stop request.
+  void SetPingDelay(std::chrono::milliseconds delay);
   // ActiveFirewall answers `kind`; LetRepliesIn opens it when `opens`
   // (else fails with `errorText`) and then calls `onOpen` (on the caller's
   // thread: a test lets its print servers be heard). FirewallOpen tells
@@ -72,7 +74,7 @@ class FakeHostNetwork final : public HostNetwork {
   bool ClearStaticAddresses9x() override;
   void ScheduleRestartAndReboot(const std::string& startDirectory) override;
   bool RenewAllLeases(std::stop_token stop = {}) override;
-  PingResult PingAddress(const std::string& address) override;
+  PingResult PingAddress(const std::string& address, std::stop_token stop = {}) override;
   FirewallKind ActiveFirewall() override;
   std::optional<PortRange> ReplyPorts(FirewallKind kind) override;
   std::unique_ptr<FirewallPass> LetRepliesIn(FirewallKind kind, std::string& errorText) override;
@@ -100,6 +102,7 @@ class FakeHostNetwork final : public HostNetwork {
   std::map<std::string, PingResult> pingResults_;
   std::chrono::milliseconds delay_{0};
   std::chrono::milliseconds refreshDelay_{0};
+  std::chrono::milliseconds pingDelay_{0};
   std::vector<std::string> calls_;
   FirewallKind firewall_ = FirewallKind::None;
   bool firewallOpens_ = true;

@@ -63,8 +63,9 @@ class HostNetwork {
 
   // ICMP echo to a dotted address: up to three attempts of 500 ms.
   // PingResult::CannotOpen means no ICMP socket could be opened; the page then
-  // shows kIcmpOpenFailureText and treats the address as free.
-  virtual PingResult PingAddress(const std::string& address) = 0;
+  // shows kIcmpOpenFailureText and treats the address as free. A stop request
+  // ends it early with NoReply.
+  virtual PingResult PingAddress(const std::string& address, std::stop_token stop = {}) = 0;
 
   // The firewall that would drop the print servers' replies (linux_firewall.h);
   // None where there is none or nothing can be done about it. May run system

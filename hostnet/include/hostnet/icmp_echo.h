@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct PingOptions {
   IcmpSocketKind socketKind = IcmpSocketKind::Automatic;
   int attempts = 3;
   std::chrono::milliseconds attemptTimeout{500};
+  // A stop request ends the waiting early with NoReply.
+  std::stop_token stop = {};
 };
 
 // Sends up to `attempts` echo requests to `address` (dotted, inet_aton

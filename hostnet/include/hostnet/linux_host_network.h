@@ -84,7 +84,7 @@ class LinuxHostNetwork final : public HostNetwork {
   // false when there is none, when one was left alone (see LeaseChains) or
   // when a step failed, could not start or ran out of time.
   bool RenewAllLeases(std::stop_token stop = {}) override;
-  PingResult PingAddress(const std::string& address) override;
+  PingResult PingAddress(const std::string& address, std::stop_token stop = {}) override;
   // DetectFirewall; the opening goes through skyvale-firewall-helper and
   // pkexec (FirewallOpening) for the interfaces that are up with an address.
   FirewallKind ActiveFirewall() override;

@@ -48,15 +48,16 @@ bool SameNetworkAsPC(SetupState& state, hostnet::HostNetwork& host, const Verify
 // True when no other host uses `ipAddress`: it is the print server's own
 // current address (`selectedAddress`, compared as text, no ping), or a ping
 // gets no answer, or no ping can be sent at all (after telling the user).
+// A stop request ends the ping early (true, and the caller looks at `stop`).
 bool AddressFree(const SetupState& state, hostnet::HostNetwork& host,
-                 const VerifyNotices& notices);
+                 const VerifyNotices& notices, std::stop_token stop = {});
 
 // The checks alone, which write nothing: SameNetworkAsPC (failed: the
 // adapters are read again and the result is kVerifyAddressUnusable when all
 // of them take their address from DHCP, none included, else
 // kVerifyOutsidePcNetworks), then AddressFree (failed:
 // kVerifyAddressUnusable). 0 when both pass; -1 when `stop` was requested
-// (the adapter reads take it and end early).
+// (the adapter reads and the ping take it and end early).
 int VerifyAddress(SetupState& state, hostnet::HostNetwork& host, const VerifyNotices& notices,
                   std::stop_token stop);
 
