@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "scratch_folder.h"
+#include "wizard/port_tool.h"
 #include "wizard_fixture.h"
 
 namespace {

@@ -5,6 +5,5 @@
 #include <appkit/program_starter.h>
 #include <appkit/qprocess_starter.h>
 
-#include "wizard/port_tool.h"
 
 using appkit::RecordingStarter;

@@ -11,6 +11,7 @@
 #include "wizard/message_service.h"
 #include "wizard/page_look.h"
 #include "wizard/wizard_context.h"
+#include "wizard/wizard_state.h"
 
 class CPropertySheetEx2;
 class PrinterQuery;

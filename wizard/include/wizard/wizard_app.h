@@ -14,6 +14,7 @@
 
 #include "wizard/simulation.h"
 #include "wizard/wizard_context.h"
+#include "wizard/wizard_state.h"
 
 // The services' own types are declared in wizard_context.h.
 class CPropertySheetEx2;

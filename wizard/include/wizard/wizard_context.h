@@ -6,7 +6,7 @@
 
 #include <appkit/program_starter.h>
 
-#include "wizard/wizard_state.h"
+struct WizardState;
 
 class MessageService;
 class FileDialogService;
