@@ -271,6 +271,36 @@ bool NeedsLabel(ControlKind kind) {
   }
 }
 
+// Screen readers name an input by its label; the templates place labels beside
+// their controls, so the name is taken from there.
+void NameInputsByTheirLabels(const DialogTemplate& dlg, const std::vector<QWidget*>& widgets) {
+  for (std::size_t i = 0; i < dlg.controls.size(); ++i) {
+    const ControlTemplate& c = dlg.controls[i];
+    if (!NeedsLabel(c.kind) || !widgets[i]->accessibleName().isEmpty()) continue;
+    const ControlTemplate* label = LabelOf(c, dlg.controls);
+    if (!label) continue;
+    QString name = QCoreApplication::translate("DialogTemplate", label->text);
+    name.remove(QLatin1Char('&'));
+    name = name.trimmed();
+    if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+    name = name.trimmed();
+    widgets[i]->setAccessibleName(name);
+    // A control made of several fields (the address control) names each one.
+    const auto parts = widgets[i]->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly);
+    if (parts.size() < 2) continue;
+    for (qsizetype k = 0; k < parts.size(); ++k)
+      parts[k]->setAccessibleName(
+          QCoreApplication::translate("DialogTemplate", "%1, part %2 of %3")
+              .arg(name)
+              .arg(k + 1)
+              .arg(parts.size()));
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // The hidden marker along which wizard pages draw their separator line.
 constexpr int kSeparatorMarkerId = 1057;
 
@@ -279,6 +309,8 @@ bool CanLabel(const ControlTemplate& c) {
           c.kind == ControlKind::CheckBox) &&
          c.text && *c.text && c.id != kSeparatorMarkerId;
 }
+
+}  // namespace
 
 // The text a person reads as the control's label: the nearest text on the same
 // row to its left, else the nearest text above it that it lies under.
@@ -314,34 +346,6 @@ const ControlTemplate* LabelOf(const ControlTemplate& input, std::span<const Con
   }
   return best;
 }
-
-// Screen readers name an input by its label; the templates place labels beside
-// their controls, so the name is taken from there.
-void NameInputsByTheirLabels(const DialogTemplate& dlg, const std::vector<QWidget*>& widgets) {
-  for (std::size_t i = 0; i < dlg.controls.size(); ++i) {
-    const ControlTemplate& c = dlg.controls[i];
-    if (!NeedsLabel(c.kind) || !widgets[i]->accessibleName().isEmpty()) continue;
-    const ControlTemplate* label = LabelOf(c, dlg.controls);
-    if (!label) continue;
-    QString name = QCoreApplication::translate("DialogTemplate", label->text);
-    name.remove(QLatin1Char('&'));
-    name = name.trimmed();
-    if (name.endsWith(QLatin1Char(':'))) name.chop(1);
-    name = name.trimmed();
-    widgets[i]->setAccessibleName(name);
-    // A control made of several fields (the address control) names each one.
-    const auto parts = widgets[i]->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly);
-    if (parts.size() < 2) continue;
-    for (qsizetype k = 0; k < parts.size(); ++k)
-      parts[k]->setAccessibleName(
-          QCoreApplication::translate("DialogTemplate", "%1, part %2 of %3")
-              .arg(name)
-              .arg(k + 1)
-              .arg(parts.size()));
-  }
-}
-
-}  // namespace
 
 QFont DialogFont() {
   QFont font(QStringLiteral("MS Sans Serif"));

@@ -14,9 +14,6 @@
 
 namespace {
 
-// The hidden marker along which pages draw their separator line; the step
-// labels left of it name nothing on the right.
-constexpr int kSeparatorMarkerId = 1057;
 // Every page's title static; the sheet names a page after it.
 constexpr int kTitleControlId = 1005;
 
@@ -33,46 +30,6 @@ bool TakesTypedInput(ControlKind kind) {
     default:
       return false;
   }
-}
-
-// The dialog builder's pairing of an input with its label (it names the input
-// after it): the nearest text on the same row to its left, else the nearest
-// text above it that it lies under, never across the separator line.
-bool CanLabel(const ControlTemplate& c) {
-  return (c.kind == ControlKind::Static || c.kind == ControlKind::RadioButton ||
-          c.kind == ControlKind::CheckBox) &&
-         c.text && *c.text && c.id != kSeparatorMarkerId;
-}
-
-const ControlTemplate* LabelOf(const ControlTemplate& input, std::span<const ControlTemplate> all) {
-  int separator = -1;
-  for (const ControlTemplate& c : all)
-    if (c.id == kSeparatorMarkerId) separator = c.x;
-  const auto sameSide = [separator, &input](const ControlTemplate& c) {
-    return separator < 0 || (c.x < separator) == (input.x < separator);
-  };
-  const ControlTemplate* best = nullptr;
-  int bestDistance = 0;
-  for (const ControlTemplate& c : all) {  // same row, to the left
-    if (&c == &input || !CanLabel(c) || !sameSide(c)) continue;
-    const bool sameRow = c.y < input.y + input.h && input.y < c.y + c.h;
-    const int gap = input.x - (c.x + c.w);
-    if (sameRow && gap >= -2 && (!best || gap < bestDistance)) {
-      best = &c;
-      bestDistance = gap;
-    }
-  }
-  if (best) return best;
-  for (const ControlTemplate& c : all) {  // above, overlapping its columns
-    if (&c == &input || !CanLabel(c) || !sameSide(c)) continue;
-    const bool sameColumns = c.x < input.x + input.w && input.x < c.x + c.w;
-    const int gap = input.y - (c.y + c.h);
-    if (sameColumns && gap >= -2 && (!best || gap < bestDistance)) {
-      best = &c;
-      bestDistance = gap;
-    }
-  }
-  return best;
 }
 
 QWidget* WidgetOf(const DialogTemplate& dialog, const ControlTemplate& c, QWidget* page) {

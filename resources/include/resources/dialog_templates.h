@@ -150,6 +150,12 @@ QFont DialogFont(qreal textScale);
 // size, or its text scaling (logical dots per inch), gets a larger wizard.
 qreal DesktopTextScale();
 
+// The control among `all` that a person reads as the label of `input`: the
+// nearest text on the same row to its left, else the nearest text above it
+// that it lies under, never across a page's separator line (control 1057).
+// Null when nothing labels it. Screen readers name the input after it.
+const ControlTemplate* LabelOf(const ControlTemplate& input, std::span<const ControlTemplate> all);
+
 // Dialog base units of a font, as Windows computes them: the average width of
 // the 52 letters A-Z a-z, rounded, and the font's line height.
 QSize DialogBaseUnits(const QFont& font);
