@@ -3,7 +3,7 @@
 // and a high-contrast palette, and every shown text's colour is held against
 // the background it is drawn on (the colour that covers most of its control in
 // the picture). WCAG's 4.5:1 is the bar.
-#include "wizard/page_renderer.h"
+#include "every_page_state.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <cmath>
 #include <map>
@@ -192,23 +191,16 @@ class PageContrast : public ::testing::TestWithParam<DesktopColours> {};
 TEST_P(PageContrast, shouldKeepEveryShownTextReadableOnEveryPageState) {
   const QPalette desktop = QApplication::palette();
   QApplication::setPalette(GetParam().palette());
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  WizardState state;
-  MakePageStyle(state);
-  FillSampleState(state);
-  QString error;
-  QStringList layout, problems;
+  QStringList problems;
   int pictures = 0;
-  const QStringList files =
-      RenderPages(state, dir.path(), &error, &layout, DefaultPageRenderStates(),
-                  [&](const QString& picture, const CPropertyPageEx& page) {
-                    ++pictures;
-                    problems << ContrastProblems(page.window(), picture);
-                  });
+  const EveryPageState run =
+      PictureEveryPageState([&](const QString& picture, const CPropertyPageEx& page) {
+        ++pictures;
+        problems << ContrastProblems(page.window(), picture);
+      });
   QApplication::setPalette(desktop);
-  ASSERT_FALSE(files.isEmpty()) << error.toStdString();
-  EXPECT_EQ(pictures, files.size());
+  ASSERT_FALSE(run.pictures.isEmpty()) << run.error.toStdString();
+  EXPECT_EQ(pictures, run.pictures.size());
   EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -216,15 +208,8 @@ TEST_P(PageContrast, shouldKeepEveryShownTextReadableOnEveryPageState) {
 // its activation and once its work has ended, it is on a control that is
 // shown and enabled, and a list that has it shows a current row.
 TEST(PageFocus, shouldLeaveTheFocusWhereThePersonCanSeeIt) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  WizardState state;
-  MakePageStyle(state);
-  FillSampleState(state);
-  QString error;
-  QStringList layout, problems;
-  const QStringList files = RenderPages(
-      state, dir.path(), &error, &layout, DefaultPageRenderStates(),
+  QStringList problems;
+  const EveryPageState run = PictureEveryPageState(
       [&](const QString& picture, const CPropertyPageEx& page) {
         const QWidget* focus = page.window()->focusWidget();
         if (!focus) return;
@@ -238,7 +223,7 @@ TEST(PageFocus, shouldLeaveTheFocusWhereThePersonCanSeeIt) {
             problems << picture + QStringLiteral(": the list %1 has the focus but no current row")
                                       .arg(focus->objectName());
       });
-  ASSERT_FALSE(files.isEmpty()) << error.toStdString();
+  ASSERT_FALSE(run.pictures.isEmpty()) << run.error.toStdString();
   EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -7,12 +7,10 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPixmap>
-#include <QTemporaryDir>
 #include <cmath>
 
-#include "wizard/page_renderer.h"
+#include "every_page_state.h"
 #include "wizard/property_page.h"
-#include "wizard/wizard_state.h"
 #include "wizard_fixture.h"
 
 namespace {
@@ -121,25 +119,18 @@ QStringList SoftPictures(const std::vector<DrawnPicture>& drawn, qreal ratio,
 }
 
 TEST(PictureSharpness, shouldDrawEveryPictureWithTheDevicePixelsItCovers) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  WizardState state;
-  MakePageStyle(state);
-  FillSampleState(state);
-  QString error;
-  QStringList layout, problems;
+  QStringList problems;
   int withPictures = 0;
-  const QStringList files =
-      RenderPages(state, dir.path(), &error, &layout, DefaultPageRenderStates(),
-                  [&](const QString& picture, const CPropertyPageEx& page) {
-                    QWidget* window = const_cast<QWidget*>(page.window());
-                    const std::vector<DrawnPicture> drawn = PicturesPainted(window);
-                    if (!drawn.empty()) ++withPictures;
-                    problems << SoftPictures(drawn, window->devicePixelRatioF(), picture);
-                  });
-  ASSERT_FALSE(files.isEmpty()) << error.toStdString();
+  const EveryPageState run =
+      PictureEveryPageState([&](const QString& picture, const CPropertyPageEx& page) {
+        QWidget* window = const_cast<QWidget*>(page.window());
+        const std::vector<DrawnPicture> drawn = PicturesPainted(window);
+        if (!drawn.empty()) ++withPictures;
+        problems << SoftPictures(drawn, window->devicePixelRatioF(), picture);
+      });
+  ASSERT_FALSE(run.pictures.isEmpty()) << run.error.toStdString();
   // The banner is on every page: a recorder that saw nothing saw wrongly.
-  EXPECT_EQ(withPictures, files.size());
+  EXPECT_EQ(withPictures, run.pictures.size());
   EXPECT_TRUE(problems.isEmpty()) << "scale " << qApp->devicePixelRatio() << "\n"
                                   << problems.join(QLatin1Char('\n')).toStdString();
 }
