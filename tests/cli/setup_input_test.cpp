@@ -44,7 +44,9 @@ TEST(CheckChoicesTest, shouldTakeOnlyAddressesAnAddressControlCanHold) {
     request.address = AddressChoice{c.address, c.mask, std::nullopt, false};
     const auto refusal = CheckChoices(request, kExitUsage);
     EXPECT_EQ(refusal ? refusal->code : 0, c.code) << c.address << " " << c.mask;
-    if (c.normalised) EXPECT_EQ(request.address->address, c.normalised);
+    if (c.normalised) {
+      EXPECT_EQ(request.address->address, c.normalised);
+    }
   }
 }
 

@@ -99,13 +99,15 @@ TEST_P(LauncherArtworkTest, shouldKeepTheButtonsOnThePanelAndTheLineInItsBox) {
   // Where the buttons fit at their template's place they stay there.
   if (GetParam() != 7) return;
   for (const ControlTemplate& c : FindDialogTemplate(kDialogLauncher)->controls) {
-    if (c.id == L::kDescription)
+    if (c.id == L::kDescription) {
       EXPECT_EQ(dialog->Description()->geometry(),
                 DialogUnitsToPixels(QRect(c.x, c.y, c.w, c.h), baseUnits));
-    if (std::find(std::begin(kSeven), std::end(kSeven), c.id) != std::end(kSeven))
+    }
+    if (std::find(std::begin(kSeven), std::end(kSeven), c.id) != std::end(kSeven)) {
       EXPECT_EQ(dialog->Button(c.id)->pos(),
                 DialogUnitsToPixels(QRect(c.x, c.y, c.w, c.h), baseUnits).topLeft())
           << c.id;
+    }
   }
 }
 

@@ -200,7 +200,9 @@ TEST_F(PrivateBus, shouldAskForAnApplicationForPdfFilesThroughEitherInterface) {
       const bool two = call.interface == modify2;
       ASSERT_EQ(call.signature, two ? QStringLiteral("assa{sv}") : QStringLiteral("uass"))
           << c.what;
-      if (!two) EXPECT_EQ(call.arguments.at(0).toUInt(), 0u);
+      if (!two) {
+        EXPECT_EQ(call.arguments.at(0).toUInt(), 0u);
+      }
       EXPECT_EQ(call.arguments.at(two ? 0 : 1).toStringList(),
                 QStringList{QStringLiteral("application/pdf")});
       EXPECT_EQ(call.arguments.at(two ? 1 : 2).toString(), QStringLiteral("hide-finished"));

@@ -173,7 +173,9 @@ TEST_F(CloseRaces, aCloseEndsWhileAWorkerAsksToTellTheUserSomething) {
     state.deviceConfig.ipAddress = "192.168.1.77";
     state.wirelessSaved = true;
     OpenAt(c.page);
-    if (c.page == kIndexDetect) ASSERT_TRUE(Next());
+    if (c.page == kIndexDetect) {
+      ASSERT_TRUE(Next());
+    }
     ASSERT_TRUE(WaitUntil([&] { return scripted.workerAsked.load(); })) << c.name;
 
     EXPECT_LT(CloseAndTime(), 2000) << c.name;

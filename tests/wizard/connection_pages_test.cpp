@@ -200,7 +200,9 @@ class AddPrinterPath : public ConnectionPages, public ::testing::WithParamInterf
 
 TEST_P(AddPrinterPath, shouldShowAndSaveWhatThePrintServerReported) {
   const int servers = GetParam();
-  if (servers == 2) ASSERT_TRUE(sim.addDevice(qvrsim::DeviceSetup::make("GP7F0009", "Den PS")));
+  if (servers == 2) {
+    ASSERT_TRUE(sim.addDevice(qvrsim::DeviceSetup::make("GP7F0009", "Den PS")));
+  }
   QTemporaryDir dir;
   fileDialog.SetAnswer(dir.filePath("Config"));
   Open();

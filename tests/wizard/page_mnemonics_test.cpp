@@ -112,7 +112,9 @@ TEST_F(PageMnemonics, shouldGiveEveryPageDistinctLettersThatNameTheirInputsAndRe
       const QString designed = DesignedText(page->DialogId(), w);
       const QString text = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text()
                                                     : qobject_cast<QAbstractButton*>(w)->text();
-      if (!designed.isEmpty()) EXPECT_EQ(ShownText(text), designed) << index;
+      if (!designed.isEmpty()) {
+        EXPECT_EQ(ShownText(text), designed) << index;
+      }
     }
     for (QLabel* label : page->findChildren<QLabel*>()) {
       if (!label->buddy()) {
@@ -132,9 +134,10 @@ TEST_F(PageMnemonics, shouldGiveEveryPageDistinctLettersThatNameTheirInputsAndRe
     for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
       if (!button->isVisibleTo(page) || MnemonicKey(button->text())) continue;
       for (QChar c : ShownText(button->text()))
-        if (c.isLetter())
+        if (c.isLetter()) {
           EXPECT_TRUE(taken.count(MnemonicKey(QStringLiteral("&") + c)))
               << index << ": " << button->text().toStdString() << " could take " << QString(c).toStdString();
+        }
     }
     // What screen readers are told carries no marker.
     EXPECT_FALSE(page->accessibleName().contains(QLatin1Char('&'))) << index;
@@ -150,9 +153,10 @@ TEST_F(PageMnemonics, shouldGiveEveryPageDistinctLettersThatNameTheirInputsAndRe
   for (int dialogId : WizardPageDialogIds()) {
     CPropertyPageEx built(dialogId, WizardContext{state, services});
     for (QLabel* label : built.findChildren<QLabel*>())
-      if (label->buddy())
+      if (label->buddy()) {
         EXPECT_EQ(label->buddy()->accessibleName(), NameFromLabel(label->text()))
             << dialogId << ": " << label->text().toStdString();
+      }
   }
   // The pages with labelled inputs: the server list, the region's country,
   // the security settings, the address page's fields, the summary's printers.

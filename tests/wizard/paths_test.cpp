@@ -37,8 +37,9 @@ class WizardPaths : public WizardFixture, public ::testing::WithParamInterface<P
     };
     server.dhcp.offeredAddress = "192.168.1.120";
     ASSERT_TRUE(sim.addDevice(server));
-    if (GetParam().servers == 2)
+    if (GetParam().servers == 2) {
       ASSERT_TRUE(sim.addDevice(qvrsim::DeviceSetup::make("GP7F0009", "Den PS")));
+    }
     // The PC is on the print server's future network, by DHCP.
     hostnet::AdapterInfo pc;
     pc.name = "eth0";
@@ -73,7 +74,9 @@ class WizardPaths : public WizardFixture, public ::testing::WithParamInterface<P
       name->selectAll();
       QTest::keyClicks(name, "Kitchen PS");
     }
-    if (dialog == kDialogVerify) EXPECT_EQ(Control<QLabel>(1036)->text(), "Successful");
+    if (dialog == kDialogVerify) {
+      EXPECT_EQ(Control<QLabel>(1036)->text(), "Successful");
+    }
     if (dialog == kDialogSummary) QTest::mouseClick(Control<QPushButton>(1049), Qt::LeftButton);
   }
 

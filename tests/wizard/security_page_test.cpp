@@ -207,9 +207,10 @@ TEST_F(SecurityPageTest, shouldPutShowCharactersUnderTheLastSecretFieldOfEachCho
     EXPECT_GT(show->y(), Widget(c.below)->geometry().bottom()) << c.choice;
     EXPECT_TRUE(page->rect().contains(show->geometry())) << c.choice;
     for (const QWidget* other : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-      if (other != show && other->isVisibleTo(page) && !qobject_cast<const QGroupBox*>(other))
+      if (other != show && other->isVisibleTo(page) && !qobject_cast<const QGroupBox*>(other)) {
         EXPECT_FALSE(other->geometry().intersects(show->geometry()))
             << c.choice << " overlaps " << other->objectName().toStdString();
+      }
   }
 }
 
@@ -697,8 +698,9 @@ TEST_F(SecurityPageTest, shouldGoOnWithoutAnAddressAfterFourPasses) {
     Server({kCafe}, faults);
     // A server that is still thinking when the wizard looks: the address
     // stays "0.0.0.0" and the print server still reports a DHCP server.
-    if (c.dhcpServer)
+    if (c.dhcpServer) {
       ASSERT_TRUE(sim.updateDevice(kId, [](qvrsim::DeviceSetup& d) { d.dhcp.delay = 60000ms; }));
+    }
     messages.Clear();
     state.deviceConfig = DeviceConfig{};
     state.deviceConfig.ssid = "CafeGuest";

@@ -105,7 +105,9 @@ TEST_P(SimulatedWizard, shouldWalkThePathAsAPersonWould) {
     ASSERT_GT(messages.Count(), 0);
     EXPECT_EQ(messages.Last().text, LoadResourceString(w.lastMessage));
   }
-  if (w.endDialog == kDialogSetUpPc) ASSERT_TRUE(Finish());
+  if (w.endDialog == kDialogSetUpPc) {
+    ASSERT_TRUE(Finish());
+  }
 }
 
 SimulationOptions Servers(int n) { return SimulationOptions{.servers = n}; }

@@ -285,7 +285,9 @@ TEST_P(InstanceFolder, shouldOnlyUseAFolderOfThisUsersOwn) {
   EXPECT_TRUE(first.Listen());
   EXPECT_EQ(first.Listening(), !name.isEmpty());
   EXPECT_EQ(first.SetupProblem().isEmpty(), !name.isEmpty()) << first.SetupProblem().toStdString();
-  if (!name.isEmpty()) EXPECT_TRUE(QFile::exists(name + QStringLiteral(".lock")));
+  if (!name.isEmpty()) {
+    EXPECT_TRUE(QFile::exists(name + QStringLiteral(".lock")));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -364,7 +364,9 @@ TEST_F(WirelessNetworkPageTest, shouldSayItCannotReachThePrintServerAndKeepTheSe
     EXPECT_GE(sim.requestCount(kServer, "9107"), 1) << c.name;
     EXPECT_EQ(sim.requestCount(kServer, "9100") > 0, c.read) << c.name;
     // No second survey after a failure.
-    if (c.read) EXPECT_EQ(sim.requestCount(kServer, "9107"), 1) << c.name;
+    if (c.read) {
+      EXPECT_EQ(sim.requestCount(kServer, "9107"), 1) << c.name;
+    }
     ASSERT_EQ(messages.Count(), 1) << c.name;
     EXPECT_EQ(messages.Last().text, LoadResourceString(130)) << c.name;
     EXPECT_EQ(messages.Last().caption, "Wireless USB Print Server");

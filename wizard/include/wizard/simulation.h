@@ -33,7 +33,7 @@ struct SimulationOptions {
   bool refuseWrites = false;
   // Where the print servers save the print jobs they take; empty: jobs are
   // taken and logged but not kept.
-  std::string printDir;
+  std::string printDir{};
 };
 
 // The simulated PC's adapter and the address another (simulated) host holds.
