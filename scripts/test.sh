@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and runs every test: the
-# Debug build, then the same tests under AddressSanitizer + UndefinedBehavior-
-# Sanitizer (every program and test, the offscreen GUI tests included) and
-# under ThreadSanitizer (the libraries, the test print server and the CLI with
-# their threads), then every fuzz target for a short while (fuzz/README.md).
-# SKYVALE_SANITIZERS="" skips the sanitizer builds, SKYVALE_FUZZ_SECONDS=0 the
-# fuzzing.
+# `asan` build is the Debug build with AddressSanitizer + UndefinedBehavior-
+# Sanitizer (every program, test, guide and benchmark, the offscreen GUI tests
+# and the package check included), so every test runs there once under its
+# checks; then the `tsan` build runs the libraries, the test print server and
+# the CLI with their threads under ThreadSanitizer; then every fuzz target
+# runs for a short while (fuzz/README.md).
+# SKYVALE_TEST_PRESETS names other workflows ("dev" for the plain Debug build,
+# as scripts/run.sh builds it); SKYVALE_FUZZ_SECONDS=0 skips the fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Each step says how long it took, so that a slow one shows in CI's log.
@@ -15,8 +17,7 @@ timed() {
   echo "== $* took $((SECONDS - started)) s" >&2
 }
 timed scripts/deps.sh
-timed cmake --workflow --preset dev
-for preset in ${SKYVALE_SANITIZERS-asan tsan}; do
+for preset in ${SKYVALE_TEST_PRESETS-asan tsan}; do
   timed cmake --workflow --preset "$preset"
 done
 fuzz_seconds="${SKYVALE_FUZZ_SECONDS-10}"
