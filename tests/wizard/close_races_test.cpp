@@ -25,15 +25,6 @@ using namespace std::chrono_literals;
 constexpr const char* kId = "GP000001";
 constexpr const char* kAdapterError = "The network adapters cannot be read.";
 
-hostnet::AdapterInfo Adapter(const std::string& name, bool dhcp, const std::string& address) {
-  hostnet::AdapterInfo adapter;
-  adapter.name = name;
-  adapter.dhcpEnabled = dhcp;
-  adapter.ipAddress = address;
-  adapter.ipMask = "255.255.255.0";
-  return adapter;
-}
-
 bool OnWindowThread() { return QThread::currentThread() == qApp->thread(); }
 
 // Records every message; the window thread's are answered by `answer` (Ok,

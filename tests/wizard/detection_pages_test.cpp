@@ -9,15 +9,6 @@
 
 namespace {
 
-hostnet::AdapterInfo Adapter(const std::string& name, bool dhcp, const std::string& address) {
-  hostnet::AdapterInfo adapter;
-  adapter.name = name;
-  adapter.dhcpEnabled = dhcp;
-  adapter.ipAddress = address;
-  adapter.ipMask = "255.255.255.0";
-  return adapter;
-}
-
 class DetectionPageTest : public WizardFixture {
  public:
   // Presses Next on the detection page and waits until the search is over.

@@ -13,16 +13,6 @@ namespace {
 
 constexpr const char* kId = "GP000001";
 
-hostnet::AdapterInfo Adapter(const std::string& name, bool dhcp, const std::string& address,
-                             const std::string& mask = "255.255.255.0") {
-  hostnet::AdapterInfo adapter;
-  adapter.name = name;
-  adapter.dhcpEnabled = dhcp;
-  adapter.ipAddress = address;
-  adapter.ipMask = mask;
-  return adapter;
-}
-
 class VerificationPageTest : public WizardFixture {
  public:
   // The print server found and read, and the address page's Next done: the

@@ -30,6 +30,17 @@
 #include "wizard/wizard_sheet_builder.h"
 #include "wizard/worker_runner.h"
 
+// One of the PC's adapters as the fake host network reports it.
+inline hostnet::AdapterInfo Adapter(const std::string& name, bool dhcp, const std::string& address,
+                                    const std::string& mask = "255.255.255.0") {
+  hostnet::AdapterInfo adapter;
+  adapter.name = name;
+  adapter.dhcpEnabled = dhcp;
+  adapter.ipAddress = address;
+  adapter.ipMask = mask;
+  return adapter;
+}
+
 // Spins the event loop until `done` or the (real) timeout.
 inline bool WaitUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
