@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QtMath>
 #include <QValidator>
 #include <algorithm>
 #include <map>
@@ -356,7 +357,8 @@ QFont DialogFont() {
 
 QFont DialogFont(qreal textScale) {
   QFont font = DialogFont();
-  if (textScale > 1) font.setPixelSize(qRound(11 * textScale));
+  // Rounded up, so that the layout never falls behind the page fonts grown with it.
+  if (textScale > 1) font.setPixelSize(qCeil(11 * textScale));
   return font;
 }
 

@@ -43,16 +43,32 @@ TEST(DesktopTextScale, shouldFollowTheDesktopFontAboveTheUsualTenPoints) {
   }
 }
 
-TEST(LargerDesktopText, shouldGrowEveryPageWithTheTextAndCutNothing) {
+// A desktop font size and the page fonts it gives (13 and 15 pixels usually).
+struct LargerText {
+  qreal points;
+  int bodyPixels;
+  int titlePixels;
+};
+
+class LargerDesktopText : public ::testing::TestWithParam<LargerText> {};
+
+// 12 points (1.2 times) rounds the page fonts up and the dialog font's 13.2
+// pixels down unless the layout is rounded up with them.
+INSTANTIATE_TEST_SUITE_P(Sizes, LargerDesktopText,
+                         ::testing::Values(LargerText{12, 16, 18}, LargerText{15, 20, 23}),
+                         [](const auto& info) { return std::to_string(int(info.param.points)) + "pt"; });
+
+TEST_P(LargerDesktopText, shouldGrowEveryPageWithTheTextAndCutNothing) {
   const QSize usualBase = DialogBaseUnits(DialogFont());
-  DesktopFont font(15);  // one and a half times the usual
+  DesktopFont font(GetParam().points);
+  const qreal grows = GetParam().points / 10 * 0.93;  // at least, after rounding
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   WizardState state;
   MakePageStyle(state);
   FillSampleState(state);
-  EXPECT_EQ(state.bodyFont.pixelSize(), 20);  // 13 pixels at the usual size
-  EXPECT_EQ(state.titleFont.pixelSize(), 23);  // 15
+  EXPECT_EQ(state.bodyFont.pixelSize(), GetParam().bodyPixels);
+  EXPECT_EQ(state.titleFont.pixelSize(), GetParam().titlePixels);
 
   QString error;
   QStringList layout, grown;
@@ -60,21 +76,21 @@ TEST(LargerDesktopText, shouldGrowEveryPageWithTheTextAndCutNothing) {
       state, dir.path(), &error, &layout, DefaultPageRenderStates(),
       [&](const QString& picture, const CPropertyPageEx& page) {
         const QSize base = DialogBaseUnits(page.font());
-        if (base.width() < usualBase.width() * 1.4 || base.height() < usualBase.height() * 1.4)
+        if (base.width() < usualBase.width() * grows || base.height() < usualBase.height() * grows)
           grown << picture + QStringLiteral(": laid out in base units %1x%2, usually %3x%4")
                                  .arg(base.width())
                                  .arg(base.height())
                                  .arg(usualBase.width())
                                  .arg(usualBase.height());
         const QWidget* banner = static_cast<const CPropertySheetEx2*>(page.window())->Banner();
-        if (banner->height() < 58 * 1.4)
+        if (banner->height() < 58 * grows)
           grown << picture + QStringLiteral(": a banner %1 pixels high").arg(banner->height());
         const int usualMark =
             QApplication::style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth);
         for (const QRadioButton* radio : page.findChildren<QRadioButton*>()) {
           const int mark = radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth,
                                                        nullptr, radio);
-          if (mark < usualMark * 1.4)
+          if (mark < usualMark * grows)
             grown << picture + QStringLiteral(": radio button %1 has a %2-pixel mark")
                                    .arg(radio->objectName())
                                    .arg(mark);
